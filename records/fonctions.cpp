@@ -1,0 +1,179 @@
+#include "records/fonctions.h"
+
+#include <cstring>
+#include <locale>
+#include <sstream>
+
+using std::string;
+using std::vector;
+
+vector<string> split(const string& s, char d)
+{
+    vector<string> champs;
+    string::size_type debut = 0;
+    for (;;) {
+        const string::size_type pos = s.find(d, debut);
+        if (pos == string::npos)
+            break;
+        champs.emplace_back(s, debut, pos - debut);
+        debut = pos + 1;
+    }
+    if (debut < s.size())
+        champs.emplace_back(s, debut);
+    return champs;
+}
+
+vector<string> split(const string& s, string d)
+{
+    vector<string> morceaux;
+    if (d.empty()) {
+        if (!s.empty())
+            morceaux.push_back(s);
+        return morceaux;
+    }
+    string::size_type debut = 0;
+    for (;;) {
+        const string::size_type pos = s.find(d, debut);
+        if (pos == string::npos)
+            break;
+        morceaux.emplace_back(s, debut, pos - debut);
+        debut = pos + d.size();
+    }
+    if (debut < s.size())
+        morceaux.emplace_back(s, debut);
+    return morceaux;
+}
+
+bool estFloat(const string& s)
+{
+    std::istringstream flux(s);
+    flux.imbue(std::locale::classic());
+    flux >> std::noskipws;
+    float valeur;
+    flux >> valeur;
+    return !flux.fail() && flux.eof();
+}
+
+bool estNumerique(const char& c)
+{
+    return c >= '0' && c <= '9';
+}
+
+string itos(int n)
+{
+    return std::to_string(n);
+}
+
+int index(char** const& argv, int argc, const char* key)
+{
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], key) == 0)
+            return i;
+    return -1;
+}
+
+namespace {
+
+char minuscule(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+void split_param(const char* s, vector<string>& out)
+{
+    string jeton;
+    auto finJeton = [&]() {
+        if (!jeton.empty()) {
+            for (char& c : jeton)
+                c = minuscule(c);
+            out.push_back(jeton);
+            jeton.clear();
+        }
+    };
+    for (const char* p = s; *p != '\0'; ++p) {
+        if (*p == ';' || *p == '\n') {
+            finJeton();
+        } else if (*p == '\\') {
+            // A backslash with nothing after it ends the value.
+            if (p[1] == '\0')
+                break;
+            jeton += *++p;
+        } else {
+            jeton += *p;
+        }
+    }
+    finJeton();
+}
+
+void split_metabolites(const char* s, vector<string>& out)
+{
+    string jeton;
+    string blancs; // blanks seen but not yet written: they are kept only inside a token
+    for (const char* p = s; *p != '\0'; ++p) {
+        char c = *p;
+        if (c == ' ') {
+            blancs += c;
+            continue;
+        }
+        if (c == '+' && !blancs.empty() && p[1] == ' ') {
+            out.push_back(jeton);
+            jeton.clear();
+            blancs.clear();
+            continue;
+        }
+        if (c == '+') {
+            // Not a separator: written at once, in front of the waiting blanks.
+            jeton += c;
+            continue;
+        }
+        if (c == '\\') {
+            if (p[1] == '\0')
+                break;
+            c = *++p;
+        }
+        if (!jeton.empty())
+            jeton += blancs;
+        blancs.clear();
+        jeton += c;
+    }
+    if (!jeton.empty())
+        out.push_back(jeton);
+}
+
+int comparer_sans_casse(const char* a, const char* b)
+{
+    const auto* ua = reinterpret_cast<const unsigned char*>(a);
+    const auto* ub = reinterpret_cast<const unsigned char*>(b);
+    for (;; ++ua, ++ub) {
+        const int ca = static_cast<unsigned char>(minuscule(static_cast<char>(*ua)));
+        const int cb = static_cast<unsigned char>(minuscule(static_cast<char>(*ub)));
+        if (ca != cb)
+            return ca - cb;
+        if (ca == 0)
+            return 0;
+    }
+}
+
+int ci_string_compare(const string& a, const string& b)
+{
+    return comparer_sans_casse(a.c_str(), b.c_str());
+}
+
+bool estPresent(const string& s, const vector<string>& v)
+{
+    for (const string& e : v)
+        if (ci_string_compare(s, e) == 0)
+            return true;
+    return false;
+}
+
+bool elementCommun(const vector<string>& a, const vector<string>& b)
+{
+    for (const string& x : a)
+        for (const string& y : b)
+            if (ci_string_compare(x, y) == 0)
+                return true;
+    return false;
+}

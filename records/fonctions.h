@@ -1,0 +1,44 @@
+// Text and list helpers shared by the parsing, the search and the writers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Fields of s between occurrences of d; one trailing empty field is dropped,
+// so the empty text gives no field and ";a" gives an empty field then "a".
+std::vector<std::string> split(const std::string& s, char d);
+
+// Pieces of s between non-overlapping occurrences of d, found left to right;
+// an empty rest after the last occurrence gives no piece.
+std::vector<std::string> split(const std::string& s, std::string d);
+
+// True when the whole of s is one decimal float (optional sign, digits with
+// at most one point, optional exponent) that fits a single-precision float.
+bool estFloat(const std::string& s);
+
+// True for the ten decimal digits only.
+bool estNumerique(const char& c);
+
+std::string itos(int n);
+
+// Position of the first of the argc entries of argv equal to key (program
+// path included), or -1.
+int index(char** const& argv, int argc, const char* key);
+
+// Appends the tokens of one -in/-out value: ';' and line ends separate,
+// a backslash makes the next character ordinary, empty tokens are dropped
+// and the letters A-Z are lowercased.
+void split_param(const char* s, std::vector<std::string>& out);
+
+// Appends the tokens of s separated by " + " (a '+' with a blank before and
+// a blank after it), trimmed of blanks at both ends; letters keep their case.
+void split_metabolites(const char* s, std::vector<std::string>& out);
+
+// Compares two NUL-terminated texts with ASCII case folding only (A-Z equal
+// to a-z, every other byte unchanged); 0 when equal, the sign of the first
+// difference otherwise.
+int comparer_sans_casse(const char* a, const char* b);
+
+int ci_string_compare(const std::string& a, const std::string& b);
+bool estPresent(const std::string& s, const std::vector<std::string>& v);
+bool elementCommun(const std::vector<std::string>& a, const std::vector<std::string>& b);

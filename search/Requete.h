@@ -1,0 +1,68 @@
+// The query of one run: metabolites, distance, files, switches and the five
+// kinetic intervals, filled from the command line and then only read.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum CINETIQUE { KM = 0, KCAT = 1, PH = 2, KI = 3, IC50 = 4 };
+
+extern const char* const NOMS_CINETIQUES[5];
+
+// A kinetic interval {min, max}; it filters only while it differs from
+// {INTERVALLE_MIN, INTERVALLE_MAX}.
+using Intervalle = std::pair<float, float>;
+inline constexpr float INTERVALLE_MIN = -99999.0f;
+inline constexpr float INTERVALLE_MAX = 99999.0f;
+
+// True unless the pair is exactly the starting pair.
+bool intervalleActif(const Intervalle& i);
+// True when an active interval rejects v (v < min or v > max).
+bool horsIntervalle(const Intervalle& i, float v);
+
+class Requete {
+public:
+    std::vector<std::string> entrees;
+    std::vector<std::string> sorties;
+    bool sortiesDefinies = false;
+    int profondeur = 2;
+    bool distancesInferieures = false;
+    std::string fichierReactions;
+    std::stringstream fluxReactions;
+    bool formatBKMS = false;
+    std::string fichierInhibitions;
+    std::stringstream fluxInhibitions;
+    std::string fichierSortie;
+    bool formatMto = false;
+    std::string fichierListe;
+    bool inhibitionsDemandees = false;
+    Intervalle intervalleKm{INTERVALLE_MIN, INTERVALLE_MAX};
+    Intervalle intervalleKcat{INTERVALLE_MIN, INTERVALLE_MAX};
+    Intervalle intervallePH{INTERVALLE_MIN, INTERVALLE_MAX};
+    Intervalle intervalleKi{INTERVALLE_MIN, INTERVALLE_MAX};
+    Intervalle intervalleIC50{INTERVALLE_MIN, INTERVALLE_MAX};
+
+    static bool _verbose;
+    static bool _chrono;
+    static bool _stat32;
+    static bool _wrong_modifier_tag;
+
+    // The interval that c selects.
+    Intervalle& intervalle(CINETIQUE c);
+    const Intervalle& intervalle(CINETIQUE c) const;
+
+    // Stores a distance given as exactly one of "1" to "4"; anything else
+    // ends the run.
+    void recupererProfondeur(const char* v);
+    // Reads "min", "min:", ":max" or "min:max" into the interval of c; a bad
+    // value ends the run.
+    void intervalleConstante(CINETIQUE c, std::string v);
+    // Sets sortiesDefinies and reports every failing check; true when none failed.
+    bool commandeValide();
+    // Writes the help text to standard output and ends the run with status 0.
+    [[noreturn]] static void afficher_aide(const char* chemin);
+    static std::string texteAide(const std::string& chemin);
+    void affichage_param() const;
+};

@@ -1,0 +1,6 @@
+#include "search/quorvane.h"
+
+int main(int argc, char** argv)
+{
+    return executer(argc, argv);
+}

@@ -1,0 +1,119 @@
+#include "search/quorvane.h"
+
+#include "records/fonctions.h"
+#include "search/FinExecution.h"
+#include "search/Requete.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <new>
+
+bool use_ec_number = false;
+
+namespace {
+
+struct Option {
+    const char* nom;
+    bool avecValeur;
+    void (*effet)(Requete&, const char*);
+};
+
+const Option OPTIONS[] = {
+    {"-in", true, [](Requete& r, const char* v) { split_param(v, r.entrees); }},
+    {"-out", true, [](Requete& r, const char* v) { split_param(v, r.sorties); }},
+    {"-d", true, [](Requete& r, const char* v) { r.recupererProfondeur(v); }},
+    {"-sd", false, [](Requete& r, const char*) { r.distancesInferieures = true; }},
+    {"--smaller-distance", false, [](Requete& r, const char*) { r.distancesInferieures = true; }},
+    {"-br", true, [](Requete& r, const char* v) { r.fichierReactions = v; }},
+    {"-bi", true, [](Requete& r, const char* v) {
+         r.fichierInhibitions = v;
+         r.inhibitionsDemandees = true;
+     }},
+    {"-km", true, [](Requete& r, const char* v) { r.intervalleConstante(KM, v); }},
+    {"-kcat", true, [](Requete& r, const char* v) { r.intervalleConstante(KCAT, v); }},
+    {"-ph", true, [](Requete& r, const char* v) { r.intervalleConstante(PH, v); }},
+    {"-ki", true, [](Requete& r, const char* v) { r.intervalleConstante(KI, v); }},
+    {"-ic50", true, [](Requete& r, const char* v) { r.intervalleConstante(IC50, v); }},
+    {"-o", true, [](Requete& r, const char* v) { r.fichierSortie = v; }},
+    {"-mto", false, [](Requete& r, const char*) { r.formatMto = true; }},
+    {"-l", true, [](Requete& r, const char* v) { r.fichierListe = v; }},
+    {"-v", false, [](Requete&, const char*) { Requete::_verbose = true; }},
+    {"--verbose", false, [](Requete&, const char*) { Requete::_verbose = true; }},
+    {"-wmt", false, [](Requete&, const char*) { Requete::_wrong_modifier_tag = true; }},
+    {"-chrono", false, [](Requete&, const char*) { Requete::_chrono = true; }},
+    {"-ec", false, [](Requete&, const char*) { use_ec_number = true; }},
+    {"-stat", false, [](Requete&, const char*) { Requete::_stat32 = true; }},
+};
+
+const Option* trouverOption(const char* argument)
+{
+    for (const Option& o : OPTIONS)
+        if (std::strcmp(o.nom, argument) == 0)
+            return &o;
+    return nullptr;
+}
+
+std::int64_t lireHorloge()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+[[maybe_unused]] std::int64_t millisecondesDepuis(std::int64_t debut)
+{
+    return (lireHorloge() - debut) / 1000000;
+}
+
+int deroulement(int argc, char** argv)
+{
+    Requete requete;
+    if (argc <= 1 || index(argv, argc, "-h") != -1 || index(argv, argc, "--help") != -1)
+        Requete::afficher_aide(argc >= 1 ? argv[0] : "");
+    lectureOptions(requete, argc, argv);
+    if (!requete.commandeValide())
+        terminer(1);
+    return 0;
+}
+
+} // namespace
+
+void lectureOptions(Requete& requete, int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const Option* option = trouverOption(argv[i]);
+        if (option == nullptr) {
+            std::cerr << "error: Parameter: " << argv[i] << " does not exist\n"
+                      << "To display help, use the -h parameter\n";
+            terminer(1);
+        }
+        const char* valeur = nullptr;
+        if (option->avecValeur) {
+            if (i + 1 >= argc) {
+                std::cerr << "- missing value for " << option->nom << "\n";
+                terminer(1);
+            }
+            valeur = argv[++i];
+        }
+        option->effet(requete, valeur);
+    }
+}
+
+int executer(int argc, char** argv)
+{
+    try {
+        return deroulement(argc, argv);
+    } catch (const FinExecution& fin) {
+        return fin.statut;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "/!\\ Out of memory" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "/!\\ Unexpected error: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "/!\\ Unexpected error" << std::endl;
+    }
+    return 1;
+}

@@ -1,0 +1,16 @@
+// The whole run of the program, from the command line to the output files.
+#pragma once
+
+class Requete;
+
+// Enzymes are named by their EC number instead of their name in the SBML
+// document (-ec).
+extern bool use_ec_number;
+
+// Reads the options from argv[1] on into the query; a missing value or an
+// argument that is no option ends the run.
+void lectureOptions(Requete& requete, int argc, char** argv);
+
+// The run; returns the exit status. Every failure, expected or not, has been
+// reported on standard error as one line when it returns non-zero.
+int executer(int argc, char** argv);
