@@ -1,6 +1,9 @@
 #include "records/fonctions.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -176,4 +179,29 @@ bool elementCommun(const vector<string>& a, const vector<string>& b)
             if (ci_string_compare(x, y) == 0)
                 return true;
     return false;
+}
+
+bool convertirFloat(const string& texte, float& valeur)
+{
+    const char* debut = texte.c_str();
+    char* fin = nullptr;
+    errno = 0;
+    const float lu = std::strtof(debut, &fin);
+    if (fin == debut || errno == ERANGE)
+        return false;
+    valeur = lu;
+    return true;
+}
+
+bool convertirEntier(const string& texte, int& valeur)
+{
+    const char* debut = texte.c_str();
+    char* fin = nullptr;
+    errno = 0;
+    const long lu = std::strtol(debut, &fin, 10);
+    if (fin == debut || errno == ERANGE || lu < std::numeric_limits<int>::min()
+        || lu > std::numeric_limits<int>::max())
+        return false;
+    valeur = static_cast<int>(lu);
+    return true;
 }

@@ -42,3 +42,12 @@ int comparer_sans_casse(const char* a, const char* b);
 int ci_string_compare(const std::string& a, const std::string& b);
 bool estPresent(const std::string& s, const std::vector<std::string>& v);
 bool elementCommun(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+// Reads a decimal float the way the data files are read: leading white space
+// skipped, the longest numeric prefix taken, the rest ignored. False when no
+// character converts or the value is out of float range.
+bool convertirFloat(const std::string& texte, float& valeur);
+
+// Reads a base-10 integer the same way (optional sign, digits, rest ignored).
+// False when no digit converts or the value does not fit an int.
+bool convertirEntier(const std::string& texte, int& valeur);

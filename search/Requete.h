@@ -11,6 +11,9 @@ enum CINETIQUE { KM = 0, KCAT = 1, PH = 2, KI = 3, IC50 = 4 };
 
 extern const char* const NOMS_CINETIQUES[5];
 
+// The header line by which a BKMS-react export is recognised.
+extern const char* const enteteBKMS;
+
 // A kinetic interval {min, max}; it filters only while it differs from
 // {INTERVALLE_MIN, INTERVALLE_MAX}.
 using Intervalle = std::pair<float, float>;
@@ -43,6 +46,10 @@ public:
     Intervalle intervallePH{INTERVALLE_MIN, INTERVALLE_MAX};
     Intervalle intervalleKi{INTERVALLE_MIN, INTERVALLE_MAX};
     Intervalle intervalleIC50{INTERVALLE_MIN, INTERVALLE_MAX};
+    // File line number (1-based, empty lines counted) of each line of the
+    // two loaded texts, in order, so that a bad record can be named.
+    std::vector<int> lignesReactions;
+    std::vector<int> lignesInhibitions;
 
     static bool _verbose;
     static bool _chrono;
@@ -65,4 +72,18 @@ public:
     [[noreturn]] static void afficher_aide(const char* chemin);
     static std::string texteAide(const std::string& chemin);
     void affichage_param() const;
+
+    // Loads the reactions file ("reactions") or the inhibitions file (any
+    // other type), plain or gzip, into its text: empty lines dropped, one
+    // trailing carriage return removed, a BKMS-react export converted to the
+    // nine-column layout. A file that cannot be read ends the run.
+    void decompression(std::string type);
+    // Writes one side of a BKMS-react equation as a reactions-file column,
+    // closing tab included: "2 ATP" becomes "2|ATP", terms joined by "-+-".
+    void traitement_substrats_produits_BKMS(const std::vector<std::string>& items, std::stringstream* out);
+
+private:
+    // Converts one BKMS-react line (as read) into fluxReactions; false when the
+    // line was reported as a format error and skipped.
+    bool convertirLigneBKMS(const std::string& ligne, int compteurFormat);
 };

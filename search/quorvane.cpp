@@ -76,6 +76,9 @@ int deroulement(int argc, char** argv)
     lectureOptions(requete, argc, argv);
     if (!requete.commandeValide())
         terminer(1);
+    requete.decompression("reactions");
+    if (requete.inhibitionsDemandees)
+        requete.decompression("inhibitions");
     return 0;
 }
 

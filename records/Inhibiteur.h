@@ -1,0 +1,31 @@
+// One inhibition record: an enzyme (EC number) inhibited by a compound under
+// a qualifier, with its Ki and IC50 (100000 when missing).
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Inhibiteur {
+public:
+    std::string numeroEC;
+    std::string nom;
+    std::string contexte;
+    double ki = VALEUR_MANQUANTE;
+    double ic50 = VALEUR_MANQUANTE;
+
+    static constexpr double VALEUR_MANQUANTE = 100000.0;
+
+    // From the tab-split fields of one inhibitions line: EC number, qualifier,
+    // name, Ki, IC50. A line of other than five fields gives an empty record;
+    // a Ki or IC50 that is neither "?" nor a number throws ErreurLecture.
+    explicit Inhibiteur(const std::vector<std::string>& champs);
+
+    // As the constructor, but a line of other than five fields is a read
+    // failure too: the searches read records through this.
+    static Inhibiteur lireLigne(const std::vector<std::string>& champs);
+
+    // True when v holds a record of the same name, EC number and qualifier.
+    bool inhibiteurConnu(const std::vector<Inhibiteur>& v) const;
+
+    bool operator<(const Inhibiteur& autre) const { return nom < autre.nom; }
+};

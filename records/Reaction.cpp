@@ -1,0 +1,128 @@
+#include "records/Reaction.h"
+
+#include "records/ErreurLecture.h"
+#include "records/fonctions.h"
+
+using std::string;
+using std::vector;
+
+namespace {
+
+float lireValeur(const string& piece, const char* quoi)
+{
+    float valeur;
+    if (!convertirFloat(piece, valeur))
+        throw ErreurLecture(string("invalid ") + quoi + " value '" + piece + "'");
+    return valeur;
+}
+
+void ajoutSiNouveau(vector<Inhibiteur>& liste, Inhibiteur&& i)
+{
+    for (const Inhibiteur& present : liste)
+        if (present.nom == i.nom)
+            return;
+    liste.push_back(std::move(i));
+}
+
+} // namespace
+
+Reaction::Reaction(const vector<string>& c)
+{
+    if (c.size() < 9)
+        throw ErreurLecture("expected 9 tab-separated fields, found " + std::to_string(c.size()));
+    numeroEC = c[0];
+    nomEnzyme = c[1];
+    contexte = c[2];
+    reversible = c[5] == "r";
+    StockageMetabolite(split(c[3], string("-+-")), "substrats");
+    StockageMetabolite(split(c[4], string("-+-")), "produits");
+    remplissageConstante(km, c[6], ';', "Km");
+    remplissageConstante(kcat, c[7], ';', "kcat");
+    remplissage_pH(c[8], '-');
+}
+
+Reaction::Reaction(const vector<string>& champs, const vector<Inhibiteur>& inhibiteursNS_,
+                   const vector<Inhibiteur>& inhibiteursS_)
+    : Reaction(champs)
+{
+    inhibiteursNS = inhibiteursNS_;
+    inhibiteursS = inhibiteursS_;
+}
+
+Reaction::Reaction(const string& numeroEC_, const string& nomEnzyme_, const string& contexte_,
+                   const vector<string>& termesSubstrats, const vector<string>& termesProduits,
+                   const vector<float>& km_, const vector<float>& kcat_, const string& sens,
+                   const vector<Inhibiteur>& inhibiteurs)
+    : numeroEC(numeroEC_), nomEnzyme(nomEnzyme_), contexte(contexte_), reversible(sens == "r"), km(km_),
+      kcat(kcat_)
+{
+    StockageMetabolite(termesSubstrats, "substrats");
+    StockageMetabolite(termesProduits, "produits");
+    StockageInhibiteur(inhibiteurs);
+}
+
+void Reaction::StockageMetabolite(const vector<string>& termes, const string& type)
+{
+    const bool substrat = type == "substrats";
+    vector<string>& noms = substrat ? substrats : produits;
+    vector<int>& coefs = substrat ? coefSubstrats : coefProduits;
+    for (const string& terme : termes) {
+        const string::size_type barre = terme.find('|');
+        if (barre == string::npos) {
+            noms.push_back(terme);
+            coefs.push_back(1);
+            continue;
+        }
+        const string texteCoef = terme.substr(0, barre);
+        int coef;
+        if (!convertirEntier(texteCoef, coef))
+            throw ErreurLecture("invalid stoichiometric coefficient '" + texteCoef + "'");
+        string nom = terme.substr(barre + 1);
+        if (nom == "H2O")
+            continue;
+        noms.push_back(std::move(nom));
+        coefs.push_back(coef);
+    }
+}
+
+void Reaction::remplissageConstante(vector<float>& valeurs, string texte, char separateur, const char* quoi)
+{
+    for (const string& piece : split(texte, separateur))
+        valeurs.push_back(piece == "?" ? VALEUR_MANQUANTE : lireValeur(piece, quoi));
+}
+
+void Reaction::remplissage_pH(string texte, char separateur)
+{
+    const vector<string> pieces = split(texte, separateur);
+    if (pieces.size() == 1) {
+        ph.push_back(pieces[0] == "?" ? VALEUR_MANQUANTE : lireValeur(pieces[0], "pH"));
+    } else if (pieces.size() == 2) {
+        const float bas = lireValeur(pieces[0], "pH");
+        const float haut = lireValeur(pieces[1], "pH");
+        ph.push_back(static_cast<float>((bas + haut) * 0.5));
+    } else {
+        throw ErreurLecture("Problem with one of the pH values in the file containing enzymatic reactions", true);
+    }
+}
+
+void Reaction::ajoutInhibitions_S(Inhibiteur i)
+{
+    ajoutSiNouveau(inhibiteursS, std::move(i));
+}
+
+void Reaction::ajoutInhibitions_NS(Inhibiteur i)
+{
+    ajoutSiNouveau(inhibiteursNS, std::move(i));
+}
+
+void Reaction::StockageInhibiteur(const vector<Inhibiteur>& inhibiteurs)
+{
+    for (const Inhibiteur& i : inhibiteurs) {
+        if (i.numeroEC != numeroEC || i.inhibiteurConnu(inhibiteursS))
+            continue;
+        if (i.contexte == contexte)
+            inhibiteursS.push_back(i);
+        else if (!i.inhibiteurConnu(inhibiteursNS))
+            inhibiteursNS.push_back(i);
+    }
+}
