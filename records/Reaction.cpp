@@ -3,6 +3,8 @@
 #include "records/ErreurLecture.h"
 #include "records/fonctions.h"
 
+#include <algorithm>
+
 using std::string;
 using std::vector;
 
@@ -26,10 +28,15 @@ void ajoutSiNouveau(vector<Inhibiteur>& liste, Inhibiteur&& i)
 
 } // namespace
 
+void Reaction::verifierChamps(const vector<string>& champs)
+{
+    if (champs.size() < 9)
+        throw ErreurLecture("expected 9 tab-separated fields, found " + std::to_string(champs.size()));
+}
+
 Reaction::Reaction(const vector<string>& c)
 {
-    if (c.size() < 9)
-        throw ErreurLecture("expected 9 tab-separated fields, found " + std::to_string(c.size()));
+    verifierChamps(c);
     numeroEC = c[0];
     nomEnzyme = c[1];
     contexte = c[2];
@@ -125,4 +132,61 @@ void Reaction::StockageInhibiteur(const vector<Inhibiteur>& inhibiteurs)
         else if (!i.inhibiteurConnu(inhibiteursNS))
             inhibiteursNS.push_back(i);
     }
+}
+
+bool memeContenu(vector<string>& a, vector<string> b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ci_string_compare(a[i], b[i]) != 0)
+            return false;
+    return true;
+}
+
+bool Reaction::memeReaction(const Reaction* o)
+{
+    return memeReaction(*o);
+}
+
+bool Reaction::memeReaction(const Reaction& o)
+{
+    return memeContenu(substrats, o.substrats) && memeContenu(produits, o.produits);
+}
+
+bool Reaction::operator!=(const Reaction& o)
+{
+    return !(numeroEC == o.numeroEC && contexte == o.contexte && memeReaction(o));
+}
+
+bool Reaction::operator<(const Reaction& o)
+{
+    if (const int c = numeroEC.compare(o.numeroEC); c != 0)
+        return c < 0;
+    if (const int c = contexte.compare(o.contexte); c != 0)
+        return c < 0;
+    if (substrats.size() != o.substrats.size())
+        return substrats.size() < o.substrats.size();
+    if (produits.size() != o.produits.size())
+        return produits.size() < o.produits.size();
+    return memeReaction(o);
+}
+
+bool Reaction::memeInhibiteurs(Reaction* o)
+{
+    if (inhibiteursNS.size() != o->inhibiteursNS.size() || inhibiteursS.size() != o->inhibiteursS.size())
+        return false;
+    std::sort(inhibiteursNS.begin(), inhibiteursNS.end());
+    std::sort(inhibiteursS.begin(), inhibiteursS.end());
+    std::sort(o->inhibiteursNS.begin(), o->inhibiteursNS.end());
+    std::sort(o->inhibiteursS.begin(), o->inhibiteursS.end());
+    auto memesNoms = [](const vector<Inhibiteur>& a, const vector<Inhibiteur>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].nom != b[i].nom)
+                return false;
+        return true;
+    };
+    return memesNoms(inhibiteursNS, o->inhibiteursNS) && memesNoms(inhibiteursS, o->inhibiteursS);
 }

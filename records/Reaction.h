@@ -50,4 +50,29 @@ public:
     void ajoutInhibitions_S(Inhibiteur i);
     void ajoutInhibitions_NS(Inhibiteur i);
     void StockageInhibiteur(const std::vector<Inhibiteur>& inhibiteurs);
+
+    // Throws ErreurLecture when a split line has fewer than nine fields.
+    static void verifierChamps(const std::vector<std::string>& champs);
+
+    // Comparisons. They are not read-only: each sorts name lists of this
+    // reaction in place (memeInhibiteurs those of both), and the writers show
+    // names in the order that results. Callers call them on the stored or
+    // earlier reaction, with the new or later one as the argument.
+
+    // Same substrates, then same products (memeContenu).
+    bool memeReaction(const Reaction* o);
+    bool memeReaction(const Reaction& o);
+    // False exactly when EC number and qualifier are equal and the substrate
+    // and product lists are equal by memeContenu.
+    bool operator!=(const Reaction& o);
+    // By EC number, qualifier, substrate count, product count; on equal keys,
+    // true when the lists are equal (so two equal reactions are each "less"
+    // than the other, and the ordered insertion relies on it).
+    bool operator<(const Reaction& o);
+    // Same inhibitor names in each of the two lists; sorts the four lists.
+    bool memeInhibiteurs(Reaction* o);
 };
+
+// Whether the two name lists hold the same names: a is sorted in place and
+// b, a copy, too (byte order), then compared ignoring letter case.
+bool memeContenu(std::vector<std::string>& a, std::vector<std::string> b);

@@ -51,3 +51,22 @@ bool convertirFloat(const std::string& texte, float& valeur);
 // Reads a base-10 integer the same way (optional sign, digits, rest ignored).
 // False when no digit converts or the value does not fit an int.
 bool convertirEntier(const std::string& texte, int& valeur);
+
+class Reaction;
+class Inhibiteur;
+
+// Ordered insertion into a list kept in non-decreasing order of EC number,
+// qualifier, substrate count and product count. The walk passes every stored
+// reaction that is "less" than r (equal ones included) and r is refused when
+// the reaction just before the stop point equals it.
+// Stores a copy of r; false when r was refused as a repeat.
+bool insertReaction(std::vector<Reaction>& dst, Reaction& r);
+// Stores the address of r; true also when the address is already there.
+bool insertReaction(std::vector<Reaction*>& dst, Reaction& r);
+// Inserts each address of src in order; returns how many were inserted.
+int insertReaction(std::vector<Reaction*>& dst, std::vector<Reaction*>& src);
+
+// Appends a copy of each record of inhibiteurs on the EC number numeroEC to
+// inhibiteursMemeContexte (same qualifier) or inhibiteursAutreContexte.
+void estInhibee(const std::string& numeroEC, const std::string& contexte, const std::vector<Inhibiteur>& inhibiteurs,
+                std::vector<Inhibiteur>& inhibiteursMemeContexte, std::vector<Inhibiteur>& inhibiteursAutreContexte);

@@ -2,7 +2,9 @@
 
 #include "records/fonctions.h"
 #include "search/FinExecution.h"
+#include "search/Recherche.h"
 #include "search/Requete.h"
+#include "search/Traitement.h"
 
 #include <chrono>
 #include <cstdint>
@@ -63,7 +65,7 @@ std::int64_t lireHorloge()
         .count();
 }
 
-[[maybe_unused]] std::int64_t millisecondesDepuis(std::int64_t debut)
+std::int64_t millisecondesDepuis(std::int64_t debut)
 {
     return (lireHorloge() - debut) / 1000000;
 }
@@ -79,6 +81,24 @@ int deroulement(int argc, char** argv)
     requete.decompression("reactions");
     if (requete.inhibitionsDemandees)
         requete.decompression("inhibitions");
+
+    const std::int64_t debut = lireHorloge();
+    if (Requete::_verbose)
+        std::cerr << "-> Searching for reactions and inhibitions" << std::endl;
+    Recherche recherche(requete);
+    Traitement traitement;
+    if (Requete::_stat32) {
+        if (Requete::_chrono && Requete::_verbose)
+            std::cerr << "Time (ms) = " << millisecondesDepuis(debut) << std::endl;
+    } else if (requete.sortiesDefinies) {
+        // The joining of the levels comes with the processing.
+    } else {
+        for (std::vector<Reaction>& niveau : recherche.niveauxEntrees)
+            for (Reaction& r : niveau)
+                traitement.reactionsReseau.push_back(&r);
+        if (Requete::_verbose)
+            std::cerr << "\n\nTime (ms) = " << millisecondesDepuis(debut) << std::endl;
+    }
     return 0;
 }
 

@@ -1,0 +1,350 @@
+#include "search/Recherche.h"
+
+#include "records/ErreurLecture.h"
+#include "records/fonctions.h"
+#include "search/FinExecution.h"
+#include "search/Requete.h"
+
+#include <iostream>
+
+using std::set;
+using std::string;
+using std::vector;
+
+namespace {
+
+// Reports a data line that cannot be read, naming its file and line, and
+// ends the run.
+[[noreturn]] void ligneIllisible(const string& chemin, const vector<int>& lignes, size_t rang,
+                                 const ErreurLecture& e)
+{
+    if (e.messageComplet()) {
+        std::cerr << e.what() << std::endl;
+    } else {
+        const int numero = rang < lignes.size() ? lignes[rang] : static_cast<int>(rang) + 1;
+        std::cerr << "/!\\ Line " << numero << " of " << chemin << ": " << e.what() << std::endl;
+    }
+    terminer(1);
+}
+
+// Reads the lines of a loaded text from its current position to its end,
+// giving each one's split fields to traiter, then rewinds the text. A line
+// that cannot be read ends the run with its file line number.
+template <typename Traiter>
+void parcoursTexte(std::stringstream& flux, const string& chemin, const vector<int>& lignes, Traiter traiter)
+{
+    string ligne;
+    for (size_t rang = 0; std::getline(flux, ligne); ++rang) {
+        try {
+            traiter(split(ligne, '\t'));
+        } catch (const ErreurLecture& e) {
+            ligneIllisible(chemin, lignes, rang, e);
+        }
+    }
+    flux.clear();
+    flux.seekg(0, std::ios::beg);
+}
+
+bool nomCommun(const vector<string>& noms, const set<string>& ensemble)
+{
+    for (const string& n : noms)
+        for (const string& e : ensemble)
+            if (ci_string_compare(n, e) == 0)
+                return true;
+    return false;
+}
+
+bool horsIntervalleDouble(const Intervalle& i, double v)
+{
+    return intervalleActif(i) && (static_cast<double>(i.first) > v || v > static_cast<double>(i.second));
+}
+
+} // namespace
+
+Recherche::Recherche(Requete& requete_) : requete(requete_)
+{
+    recherche();
+}
+
+template <typename Traiter>
+void Recherche::parcoursInhibitions(Traiter traiter)
+{
+    parcoursTexte(requete.fluxInhibitions, requete.fichierInhibitions, requete.lignesInhibitions, traiter);
+}
+
+void Recherche::recherche()
+{
+    const int P = requete.profondeur;
+    if (!requete.sortiesDefinies) {
+        for (int L = 0; L < P; ++L) {
+            if (requete.inhibitionsDemandees)
+                rechercheInhibitions(L);
+            rechercheReactions(L);
+        }
+        return;
+    }
+    for (int L = 0; 0.5 * P > L; ++L) {
+        if (requete.inhibitionsDemandees)
+            rechercheInhibitions(L);
+        rechercheReactions(L);
+        if (requete.inhibitionsDemandees)
+            rechercheInhibiteursSorties(L);
+    }
+}
+
+void Recherche::rechercheReactions(int L)
+{
+    set<string> nomsEntrees;
+    set<string> nomsSorties;
+    rechercheSubstratsProduits(L, nomsEntrees, nomsSorties);
+    vector<Reaction> entrees;
+    vector<Reaction> sorties;
+    const bool inhibitions = requete.inhibitionsDemandees;
+    parcoursTexte(requete.fluxReactions, requete.fichierReactions, requete.lignesReactions,
+                  [&](const vector<string>& champs) {
+                      Reaction::verifierChamps(champs);
+                      if (inhibitions) {
+                          rechercheReactionsInhibees(L, champs, entrees);
+                          rechercheReactionsProduisantInhibiteur(L, champs, sorties);
+                      }
+                      rechercheReactionEntrees(champs, nomsEntrees, entrees);
+                      rechercheReactionSorties(champs, nomsSorties, sorties);
+                  });
+    niveauxEntrees.push_back(std::move(entrees));
+    niveauxSorties.push_back(std::move(sorties));
+}
+
+void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<string>& nomsSorties)
+{
+    if (L == 0) {
+        nomsEntrees.insert(requete.entrees.begin(), requete.entrees.end());
+        nomsSorties.insert(requete.sorties.begin(), requete.sorties.end());
+        return;
+    }
+    for (Reaction& r : niveauxEntrees[L - 1]) {
+        for (const string& p : r.produits) {
+            ajoutMetabolite(metabolitesEntrees, Metabolite{p, {&r}});
+            nomsEntrees.insert(p);
+        }
+    }
+    for (Reaction& r : niveauxSorties[L - 1]) {
+        auto enregistrer = [&](const string& nom) {
+            ajoutMetabolite(metabolitesSorties, Metabolite{nom, {&r}});
+            nomsSorties.insert(nom);
+        };
+        for (const string& s : r.substrats)
+            enregistrer(s);
+        for (const Inhibiteur& i : r.inhibiteursS)
+            enregistrer(i.nom);
+        for (const Inhibiteur& i : r.inhibiteursNS)
+            enregistrer(i.nom);
+    }
+}
+
+void Recherche::rechercheReactionEntrees(const vector<string>& champs, const set<string>& noms,
+                                         vector<Reaction>& niveau)
+{
+    Reaction candidat(champs);
+    if (!nomCommun(candidat.substrats, noms) || !reactionValide(candidat))
+        return;
+    const set<Reaction*> liens = rechercheAmont(candidat.substrats, metabolitesEntrees);
+    candidat.reactionsLiees.assign(liens.begin(), liens.end());
+    insertReaction(niveau, candidat);
+}
+
+void Recherche::rechercheReactionSorties(const vector<string>& champs, const set<string>& noms,
+                                         vector<Reaction>& niveau)
+{
+    Reaction candidat(champs);
+    if (!nomCommun(candidat.produits, noms) || !reactionValide(candidat))
+        return;
+    const set<Reaction*> liens = rechercheAmont(candidat.produits, metabolitesSorties);
+    candidat.reactionsLiees.assign(liens.begin(), liens.end());
+    insertReaction(niveau, candidat);
+}
+
+set<Reaction*> Recherche::rechercheAmont(const vector<string>& noms, const vector<Metabolite>& metabolites)
+{
+    set<Reaction*> liens;
+    for (const string& nom : noms)
+        for (const Metabolite& m : metabolites)
+            if (ci_string_compare(m.nom, nom) == 0)
+                liens.insert(m.reactionsImpliquees.begin(), m.reactionsImpliquees.end());
+    return liens;
+}
+
+bool Recherche::reactionValide(const Reaction& r)
+{
+    if (elementCommun(r.substrats, requete.sorties) || elementCommun(r.produits, requete.entrees))
+        return false;
+    if (estPresent("?", r.substrats) || estPresent("?", r.produits))
+        return false;
+    auto dansIntervalle = [](const Intervalle& i, const vector<float>& valeurs) {
+        for (float v : valeurs)
+            if (horsIntervalle(i, v))
+                return false;
+        return true;
+    };
+    return dansIntervalle(requete.intervalleKm, r.km) && dansIntervalle(requete.intervalleKcat, r.kcat)
+        && dansIntervalle(requete.intervallePH, r.ph);
+}
+
+bool Recherche::inhibiteurValide(const Inhibiteur& i) const
+{
+    return !horsIntervalleDouble(requete.intervalleKi, i.ki) && !horsIntervalleDouble(requete.intervalleIC50, i.ic50);
+}
+
+void Recherche::rechercheInhibitions(int L)
+{
+    set<string> noms;
+    recherchePotentielsInhibiteurs(L, noms);
+    rechercheInhibitions_2(L, noms);
+}
+
+void Recherche::rechercheInhibitions_2(int L, const set<string>& noms)
+{
+    vector<Inhibiteur> liste;
+    parcoursInhibitions([&](const vector<string>& champs) {
+        // A line without an inhibitor column names no inhibitor.
+        if (champs.size() < 3 || noms.count(champs[2]) == 0)
+            return;
+        Inhibiteur i = Inhibiteur::lireLigne(champs);
+        if (!inhibiteurValide(i))
+            return;
+        liste.push_back(i);
+        if (L < 1)
+            return;
+        for (Reaction& r : niveauxEntrees[L - 1])
+            for (const string& p : r.produits)
+                if (ci_string_compare(p, i.nom) == 0)
+                    ajoutMetabolite(metabolitesEntrees, Metabolite{i.nom, {&r}});
+    });
+    inhibitionsEntrees.push_back(std::move(liste));
+}
+
+void Recherche::rechercheInhibiteursSorties_2(int L, const set<string>& numerosEC)
+{
+    vector<Inhibiteur> liste;
+    parcoursInhibitions([&](const vector<string>& champs) {
+        if (champs.empty() || numerosEC.count(champs[0]) == 0)
+            return;
+        Inhibiteur i = Inhibiteur::lireLigne(champs);
+        if (!inhibiteurValide(i))
+            return;
+        for (Reaction& r : niveauxSorties[L]) {
+            if (r.numeroEC != i.numeroEC)
+                continue;
+            if (r.contexte == i.contexte)
+                r.ajoutInhibitions_S(i);
+            else
+                r.ajoutInhibitions_NS(i);
+            ajoutMetabolite(metabolitesSorties, Metabolite{i.nom, {&r}});
+        }
+        liste.push_back(i);
+    });
+    inhibitionsSorties.push_back(std::move(liste));
+}
+
+void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, vector<Reaction>& niveau)
+{
+    vector<Inhibiteur> memeContexte;
+    vector<Inhibiteur> autreContexte;
+    estInhibee(champs[0], champs[2], inhibitionsEntrees[L], memeContexte, autreContexte);
+    if (memeContexte.empty() && autreContexte.empty())
+        return;
+    Reaction candidat(champs, autreContexte, memeContexte);
+    if (!reactionValide(candidat))
+        return;
+    for (const vector<Inhibiteur>* liste : {&memeContexte, &autreContexte})
+        for (const Inhibiteur& i : *liste)
+            for (const Metabolite& m : metabolitesEntrees)
+                if (ci_string_compare(m.nom, i.nom) == 0)
+                    candidat.reactionsLiees.insert(candidat.reactionsLiees.end(), m.reactionsImpliquees.begin(),
+                                                   m.reactionsImpliquees.end());
+    insertReaction(niveau, candidat);
+}
+
+void Recherche::rechercheReactionsProduisantInhibiteur(int L, const vector<string>& champs,
+                                                       vector<Reaction>& niveau)
+{
+    if (L == 0 || static_cast<size_t>(L - 1) >= inhibitionsSorties.size())
+        return;
+    const vector<Inhibiteur>& inhibiteurs = inhibitionsSorties[L - 1];
+    for (const string& jeton : split(champs[4], string("-+-"))) {
+        for (const Inhibiteur& i : inhibiteurs) {
+            if (ci_string_compare(jeton, i.nom) != 0)
+                continue;
+            // Every further matching pair would build the same reaction, with
+            // the same outcome: the first pair decides for the line.
+            Reaction candidat(champs);
+            if (!reactionValide(candidat))
+                return;
+            for (const Metabolite& m : metabolitesSorties)
+                if (ci_string_compare(m.nom, i.nom) == 0)
+                    candidat.reactionsLiees.insert(candidat.reactionsLiees.end(), m.reactionsImpliquees.begin(),
+                                                   m.reactionsImpliquees.end());
+            insertReaction(niveau, candidat);
+            return;
+        }
+    }
+}
+
+void Recherche::rechercheEnzymesSortieAInhiber(int L, set<string>& numerosEC)
+{
+    for (const Reaction& r : niveauxSorties[L])
+        numerosEC.insert(r.numeroEC);
+}
+
+void Recherche::recherchePotentielsInhibiteurs(int L, set<string>& noms)
+{
+    if (L <= 0) {
+        noms.insert(requete.entrees.begin(), requete.entrees.end());
+        return;
+    }
+    for (const Reaction& r : niveauxEntrees[L - 1])
+        noms.insert(r.produits.begin(), r.produits.end());
+}
+
+void Recherche::rechercheInhibiteursSorties(int L)
+{
+    set<string> numerosEC;
+    rechercheEnzymesSortieAInhiber(L, numerosEC);
+    rechercheInhibiteursSorties_2(L, numerosEC);
+}
+
+void Recherche::affichage()
+{
+    const int P = requete.profondeur;
+    auto taille = [](const vector<vector<Reaction>>& niveaux, size_t L) {
+        return L < niveaux.size() ? niveaux[L].size() : 0;
+    };
+    size_t nombreEntrees = 0;
+    size_t nombreSorties = 0;
+    if (P >= 1 && P <= 4) {
+        nombreEntrees = taille(niveauxEntrees, 0) + (P >= 3 ? taille(niveauxEntrees, 1) : 0);
+        nombreSorties = P == 1 ? 0 : taille(niveauxSorties, 0) + (P == 4 ? taille(niveauxSorties, 1) : 0);
+    }
+    auto lignes = [](const vector<Reaction>& niveau) {
+        for (const Reaction& r : niveau) {
+            std::cerr << r.numeroEC << "\t";
+            for (const string& s : r.substrats)
+                std::cerr << s << "|";
+            std::cerr << "\t";
+            for (const string& p : r.produits)
+                std::cerr << p << "|";
+            std::cerr << std::endl;
+        }
+    };
+    std::cerr << "Number of input reactions =" << nombreEntrees << std::endl;
+    std::cerr << "- level 0" << std::endl;
+    size_t numero = 0;
+    for (const vector<Reaction>& niveau : niveauxEntrees) {
+        std::cerr << "- profondeur " << ++numero << std::endl;
+        lignes(niveau);
+    }
+    std::cerr << "Number of output reactions =" << nombreSorties << std::endl;
+    for (const vector<Reaction>& niveau : niveauxSorties) {
+        std::cerr << "- distance " << ++numero << std::endl;
+        lignes(niveau);
+    }
+}
