@@ -1,5 +1,6 @@
 #include "search/quorvane.h"
 
+#include "output/ecritureReseau.h"
 #include "records/fonctions.h"
 #include "search/FinExecution.h"
 #include "search/Recherche.h"
@@ -98,6 +99,11 @@ int deroulement(int argc, char** argv)
                 traitement.reactionsReseau.push_back(&r);
         if (Requete::_verbose)
             std::cerr << "\n\nTime (ms) = " << millisecondesDepuis(debut) << std::endl;
+    }
+
+    if (requete.fichierSortie != "NULL") {
+        if (!requete.formatMto)
+            ecritureReseau_xml(traitement.reactionsReseau, requete.fichierSortie);
     }
     return 0;
 }

@@ -11,6 +11,9 @@ A case is one folder under tests/e2e/cases:
   expected/stderr  the exact standard error ("Time (ms) = N" stands for any
                    timing value)
   expected/files/  every file the run leaves in the work folder, byte for byte
+  no_sbml_check    optional: why the SBML documents of this case are not
+                   loaded with libSBML (every other case's are, see
+                   check_sbml.py)
   anything else    input files, copied into the work folder
 
 The shared fixtures folder is reachable from the work folder as "fixtures/".
@@ -28,12 +31,18 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
-NOT_INPUTS = {"args", "setup", "expected"}
+NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check"}
+PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
 
 
 def normalise_stderr(data):
     return TIMING.sub(b"Time (ms) = N", data)
+
+
+def is_sbml(path):
+    with open(path, "rb") as f:
+        return f.read(5) == b"<?xml"
 
 
 def read_args(path):
@@ -124,6 +133,12 @@ def main():
                 failures.append("output file %s differs (diff %s %s)" % (
                     rel, want_files[rel], outputs[rel]))
                 subprocess.run(["diff", want_files[rel], outputs[rel]])
+        documents = [full for full in outputs.values() if is_sbml(full)]
+        if documents and not os.path.exists(os.path.join(case, "no_sbml_check")):
+            check = subprocess.run([PYTHON, os.path.join(HERE, "check_sbml.py")] + documents,
+                                   capture_output=True, text=True)
+            if check.returncode != 0:
+                failures.append("libSBML rejects the output:\n" + check.stdout + check.stderr)
         if failures:
             print("\n".join(failures))
             return 1

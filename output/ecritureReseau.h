@@ -1,0 +1,36 @@
+// Writers of the result network: the SBML document, the plain-text list of
+// equations and the tab-separated reaction list.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class Reaction;
+
+// SBML Level 2 Version 4 document of the result list, written to fichier.
+// Reactions merged into an earlier one (same substrates, products and
+// inhibitors) are erased from the list.
+void ecritureReseau_xml(std::vector<Reaction*>& reactions, const std::string& fichier);
+// Writes the five texts to fichier; a file that cannot be opened or written
+// ends the run.
+void ecritureReseau_xml(const std::string& fichier, const std::string& entete, const std::string& compartiments,
+                        const std::string& especes, const std::string& reactionsTexte);
+// Registers every species, builds the reactions text (merging) and the
+// species text, and prints the count of written reactions under -v.
+void lecture_xml(std::vector<Reaction*>& reactions, std::string& especes, std::string& reactionsTexte);
+// Registers the species names of one reaction: enzyme key, substrates,
+// products, then inhibitors (NS list, then S list).
+void remplirEspeceToId_xml(Reaction* const& r, std::map<std::string, std::string>& especeToId, int& compteurId);
+// Gives a new name the identifier "s" + the next counter value.
+void remplirEspeceToId2_xml(const std::string& nom, std::map<std::string, std::string>& especeToId, int& compteurId);
+// The listOfReactions text.
+std::string ecritureReactions_xml(std::vector<Reaction*>& reactions, std::map<std::string, std::string>& especeToId,
+                                  std::vector<Reaction*>& reactionsEcrites, int& compteurId);
+std::string ecritureEntete_xml(const std::string& inutilise = std::string());
+std::string ecritureCompartiment_xml();
+// An absolute form of a path, from the working directory.
+std::string nomAbsolu_xml(const std::string& chemin);
+
+// The name as it may stand in an XML attribute value.
+std::string echappementXml(const std::string& nom);
