@@ -1,9 +1,8 @@
 #include "search/Recherche.h"
 
-#include "records/ErreurLecture.h"
 #include "records/fonctions.h"
-#include "search/FinExecution.h"
 #include "search/Requete.h"
+#include "search/parcoursTexte.h"
 
 #include <iostream>
 
@@ -12,38 +11,6 @@ using std::string;
 using std::vector;
 
 namespace {
-
-// Reports a data line that cannot be read, naming its file and line, and
-// ends the run.
-[[noreturn]] void ligneIllisible(const string& chemin, const vector<int>& lignes, size_t rang,
-                                 const ErreurLecture& e)
-{
-    if (e.messageComplet()) {
-        std::cerr << e.what() << std::endl;
-    } else {
-        const int numero = rang < lignes.size() ? lignes[rang] : static_cast<int>(rang) + 1;
-        std::cerr << "/!\\ Line " << numero << " of " << chemin << ": " << e.what() << std::endl;
-    }
-    terminer(1);
-}
-
-// Reads the lines of a loaded text from its current position to its end,
-// giving each one's split fields to traiter, then rewinds the text. A line
-// that cannot be read ends the run with its file line number.
-template <typename Traiter>
-void parcoursTexte(std::stringstream& flux, const string& chemin, const vector<int>& lignes, Traiter traiter)
-{
-    string ligne;
-    for (size_t rang = 0; std::getline(flux, ligne); ++rang) {
-        try {
-            traiter(split(ligne, '\t'));
-        } catch (const ErreurLecture& e) {
-            ligneIllisible(chemin, lignes, rang, e);
-        }
-    }
-    flux.clear();
-    flux.seekg(0, std::ios::beg);
-}
 
 bool nomCommun(const vector<string>& noms, const set<string>& ensemble)
 {

@@ -1,15 +1,43 @@
-// The processing of the search: the result network, as addresses of
-// reactions owned by the Recherche.
+// The processing: joins the forward and backward levels of the search into
+// the result network and attaches the inhibitors of its reactions.
 #pragma once
 
 #include "records/Reaction.h"
 
+#include <set>
+#include <string>
 #include <vector>
+
+class Recherche;
 
 class Traitement {
 public:
-    // The result list that every writer receives; it owns nothing.
+    Recherche* rechercheTraitee = nullptr; // not owned
+    // The result list that every writer receives: addresses of reactions
+    // owned by the Recherche; it owns nothing.
     std::vector<Reaction*> reactionsReseau;
+    std::vector<Reaction*> reactionsEntree;
+    std::vector<Reaction*> reactionsSortie;
+    std::set<std::string> metabolitesCommuns;
 
     Traitement() = default;
+    // Runs the whole processing: connexion, then rechercheInhibition.
+    explicit Traitement(Recherche& recherche);
+
+    // Joins the levels for the query's distance, and with -sd for every
+    // smaller distance too.
+    void connexion();
+    // Joins forward level e and backward level s through names (a forward
+    // product that is a backward substrate or inhibitor); returns the sum of
+    // the insertions into the result list.
+    int connexionEntreNiveau(int e, int s);
+    // Attaches the inhibitions lines on the network's EC numbers whose
+    // inhibitor is one of the network's metabolites.
+    void rechercheInhibition();
+
+    // The rows of the distance switch.
+    void prodondeur1();
+    void prodondeur2();
+    void prodondeur3();
+    void prodondeur4();
 };

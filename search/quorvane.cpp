@@ -92,7 +92,11 @@ int deroulement(int argc, char** argv)
         if (Requete::_chrono && Requete::_verbose)
             std::cerr << "Time (ms) = " << millisecondesDepuis(debut) << std::endl;
     } else if (requete.sortiesDefinies) {
-        // The joining of the levels comes with the processing.
+        if (Requete::_verbose)
+            std::cerr << "    -> Processing of reactions found" << std::endl;
+        traitement = Traitement(recherche);
+        if (Requete::_verbose)
+            std::cerr << "\n\nTime (ms) = " << millisecondesDepuis(debut) << std::endl;
     } else {
         for (std::vector<Reaction>& niveau : recherche.niveauxEntrees)
             for (Reaction& r : niveau)
