@@ -2,6 +2,7 @@
 // equations and the tab-separated reaction list.
 #pragma once
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,3 +35,17 @@ std::string nomAbsolu_xml(const std::string& chemin);
 
 // The name as it may stand in an XML attribute value.
 std::string echappementXml(const std::string& nom);
+
+// Plain-text network file of -mto: one equation per reaction,
+// "EC : A + B = P" (reversible) or "EC : A + B => P". A file that cannot
+// be opened or written ends the run.
+void ecritureReseau_mto(const std::vector<Reaction*>& reactions, const std::string& fichier);
+// Reaction list of -l, in the nine-column layout of the reactions file
+// (missing kinetic values written "?"). A file that cannot be opened or
+// written is reported and false returned; the run goes on.
+bool ecritureListeReaction(const std::vector<Reaction*>& reactions, std::string& fichier);
+// Writes the elements joined by separateur.
+void ajout_vecteur_flux(const std::vector<std::string>& valeurs, std::ofstream& flux, std::string separateur);
+// Writes the values joined by separateur: 100000 as "?", others in the
+// stream's default format (six significant digits).
+void ajout_vecteur_flux(const std::vector<float>& valeurs, std::ofstream& flux, std::string separateur);

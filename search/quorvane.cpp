@@ -5,6 +5,7 @@
 #include "search/FinExecution.h"
 #include "search/Recherche.h"
 #include "search/Requete.h"
+#include "search/Statistiques.h"
 #include "search/Traitement.h"
 
 #include <chrono>
@@ -91,6 +92,7 @@ int deroulement(int argc, char** argv)
     if (Requete::_stat32) {
         if (Requete::_chrono && Requete::_verbose)
             std::cerr << "Time (ms) = " << millisecondesDepuis(debut) << std::endl;
+        comptage_metabolites_intermediaires(recherche);
     } else if (requete.sortiesDefinies) {
         if (Requete::_verbose)
             std::cerr << "    -> Processing of reactions found" << std::endl;
@@ -105,11 +107,18 @@ int deroulement(int argc, char** argv)
             std::cerr << "\n\nTime (ms) = " << millisecondesDepuis(debut) << std::endl;
     }
 
+    int statut = 0;
     if (requete.fichierSortie != "NULL") {
-        if (!requete.formatMto)
+        // A list that cannot be written does not stop the network file, but
+        // the run then reports its failure through the exit status.
+        if (!requete.fichierListe.empty() && !ecritureListeReaction(traitement.reactionsReseau, requete.fichierListe))
+            statut = 1;
+        if (requete.formatMto)
+            ecritureReseau_mto(traitement.reactionsReseau, requete.fichierSortie);
+        else
             ecritureReseau_xml(traitement.reactionsReseau, requete.fichierSortie);
     }
-    return 0;
+    return statut;
 }
 
 } // namespace

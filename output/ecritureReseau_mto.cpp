@@ -1,0 +1,87 @@
+#include "output/ecritureReseau.h"
+
+#include "records/Reaction.h"
+#include "search/FinExecution.h"
+
+#include <iostream>
+
+using std::string;
+using std::vector;
+
+namespace {
+
+template <typename T, typename Ecrire>
+void joindre(const vector<T>& valeurs, std::ofstream& flux, const string& separateur, Ecrire ecrire)
+{
+    for (size_t k = 0; k < valeurs.size(); ++k) {
+        if (k > 0)
+            flux << separateur;
+        ecrire(valeurs[k]);
+    }
+}
+
+} // namespace
+
+void ajout_vecteur_flux(const vector<string>& valeurs, std::ofstream& flux, string separateur)
+{
+    joindre(valeurs, flux, separateur, [&](const string& v) { flux << v; });
+}
+
+void ajout_vecteur_flux(const vector<float>& valeurs, std::ofstream& flux, string separateur)
+{
+    joindre(valeurs, flux, separateur, [&](float v) {
+        if (v == Reaction::VALEUR_MANQUANTE)
+            flux << '?';
+        else
+            flux << static_cast<double>(v);
+    });
+}
+
+void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichier)
+{
+    std::ofstream flux(fichier, std::ios::out | std::ios::trunc);
+    if (!flux) {
+        std::cerr << "Unable to open " << fichier << std::endl;
+        terminer(1);
+    }
+    for (const Reaction* r : reactions) {
+        flux << r->numeroEC << " : ";
+        ajout_vecteur_flux(r->substrats, flux, " + ");
+        flux << (r->reversible ? " = " : " => ");
+        ajout_vecteur_flux(r->produits, flux, " + ");
+        flux << '\n';
+    }
+    flux.close();
+    if (!flux) {
+        std::cerr << "Unable to write to file " << fichier << std::endl;
+        terminer(1);
+    }
+}
+
+bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)
+{
+    std::ofstream flux(fichier, std::ios::out | std::ios::trunc);
+    if (!flux) {
+        std::cerr << "Unable to write to file " << fichier << std::endl;
+        return false;
+    }
+    for (const Reaction* r : reactions) {
+        flux << r->numeroEC << '\t' << r->nomEnzyme << '\t' << r->contexte << '\t';
+        ajout_vecteur_flux(r->substrats, flux, "-+-");
+        flux << '\t';
+        ajout_vecteur_flux(r->produits, flux, "-+-");
+        flux << '\t' << (r->reversible ? "r" : "?") << '\t';
+        ajout_vecteur_flux(r->km, flux, ";");
+        flux << '\t';
+        ajout_vecteur_flux(r->kcat, flux, ";");
+        flux << '\t';
+        ajout_vecteur_flux(r->ph, flux, "-");
+        flux << '\n';
+    }
+    flux.close();
+    if (!flux) {
+        std::cerr << "Unable to write to file " << fichier << std::endl;
+        return false;
+    }
+    return true;
+}
