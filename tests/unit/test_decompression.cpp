@@ -1,6 +1,8 @@
 #include "search/FinExecution.h"
 #include "search/Requete.h"
 
+#include "fichiers_temporaires.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -47,7 +49,7 @@ string lire(const string& chemin)
 // The bytes of contenu compressed with gzip.
 string gzip(const string& contenu)
 {
-    const string chemin = testing::TempDir() + "quorvane_dec_tampon.gz";
+    const string chemin = cheminTemporaire("dec_tampon.gz");
     ecrireGz(chemin, contenu);
     string octets = lire(chemin);
     std::remove(chemin.c_str());
@@ -66,7 +68,7 @@ protected:
 
     string chemin(const string& nom)
     {
-        fichiers.push_back(testing::TempDir() + "quorvane_dec_" + nom);
+        fichiers.push_back(cheminTemporaire("dec_" + nom));
         return fichiers.back();
     }
 
@@ -303,7 +305,7 @@ TEST_F(DecompressionTest, UnreadableFileEndsTheRun)
         }
     }
 
-    const string absent = testing::TempDir() + "quorvane_dec_absent/none.tsv";
+    const string absent = cheminTemporaire("dec_absent/none.tsv");
     const string dossier = testing::TempDir();
     for (const string& f : {absent, dossier}) {
         auto [statut, erreur] = fin(f, "reactions");

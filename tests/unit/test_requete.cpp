@@ -2,6 +2,8 @@
 #include "search/Requete.h"
 #include "search/quorvane.h"
 
+#include "fichiers_temporaires.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,7 +202,7 @@ TEST_F(RequeteTest, ValidationReportsEveryFailingCheckInOrder)
 
 TEST_F(RequeteTest, ValidationPassesAGoodQuery)
 {
-    const string chemin = testing::TempDir() + "quorvane_valide.tsv";
+    const string chemin = cheminTemporaire("valide.tsv");
     std::ofstream(chemin) << "x\n";
     Requete r;
     r.entrees = {"atp"};
