@@ -1,1 +1,608 @@
+#include "records/fonctions.h"
+#include "search/FinExecution.h"
+#include "search/Recherche.h"
+#include "search/Requete.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using std::string;
+using V = std::vector<string>;
+using Liens = std::vector<Reaction*>;
+
+namespace {
+
+// One reactions line; the kinetic columns default to "no Km, no kcat, pH 7".
+string ligne(const string& ec, const string& substrats, const string& produits, const string& contexte = "c",
+             const string& km = "", const string& kcat = "", const string& ph = "7")
+{
+    return ec + "\tenzyme\t" + contexte + "\t" + substrats + "\t" + produits + "\tr\t" + km + "\t" + kcat + "\t" + ph;
+}
+
+string inhibition(const string& ec, const string& contexte, const string& nom, const string& ki = "?",
+                  const string& ic50 = "?")
+{
+    return ec + "\t" + contexte + "\t" + nom + "\t" + ki + "\t" + ic50;
+}
+
+// A query filled as the command line would leave it, and the search run on it.
+struct Essai {
+    Requete q;
+    std::unique_ptr<Recherche> r;
+
+    Essai(const V& entrees, const V& sorties, int profondeur, const V& reactions)
+    {
+        q.entrees = entrees;
+        q.sorties = sorties;
+        q.sortiesDefinies = !sorties.empty();
+        q.profondeur = profondeur;
+        q.fichierReactions = "reactions.txt";
+        for (const string& l : reactions)
+            q.fluxReactions << l << "\n";
+    }
+    Essai& inhibitions(const V& lignes)
+    {
+        q.inhibitionsDemandees = true;
+        q.fichierInhibitions = "inhibitions.txt";
+        for (const string& l : lignes)
+            q.fluxInhibitions << l << "\n";
+        return *this;
+    }
+    Recherche& lancer()
+    {
+        r = std::make_unique<Recherche>(q);
+        return *r;
+    }
+    // Runs a search that must end the run; its status and what it wrote on stderr.
+    std::pair<int, string> fin()
+    {
+        testing::internal::CaptureStderr();
+        int statut = -1;
+        try {
+            Recherche recherche(q);
+        } catch (const FinExecution& e) {
+            statut = e.statut;
+        }
+        return {statut, testing::internal::GetCapturedStderr()};
+    }
+};
+
+V ecs(const std::vector<Reaction>& niveau)
+{
+    V v;
+    for (const Reaction& r : niveau)
+        v.push_back(r.numeroEC);
+    return v;
+}
+
+std::vector<V> ecs(const std::vector<std::vector<Reaction>>& niveaux)
+{
+    std::vector<V> v;
+    for (const auto& n : niveaux)
+        v.push_back(ecs(n));
+    return v;
+}
+
+V noms(const std::vector<Inhibiteur>& v)
+{
+    V n;
+    for (const Inhibiteur& i : v)
+        n.push_back(i.nom);
+    return n;
+}
+
+V noms(const std::vector<Metabolite>& v)
+{
+    V n;
+    for (const Metabolite& m : v)
+        n.push_back(m.nom);
+    return n;
+}
+
+// a -> b -> c -> z, and x -> y -> z.
+const V reseau{
+    ligne("1.1.1.1", "a", "b"), ligne("1.1.1.2", "b", "c"), ligne("1.1.1.3", "c", "z"),
+    ligne("1.1.1.4", "y", "z"), ligne("1.1.1.5", "x", "y"),
+};
+
+} // namespace
+
+TEST(Recherche, LevelsPerDistanceWithAndWithoutOutputs)
+{
+    using N = std::vector<V>;
+    const struct {
+        V sorties;
+        int profondeur;
+        bool distancesInferieures;
+        N entrees, sorties_;
+    } cas[] = {
+        {{}, 1, false, N{{"1.1.1.1"}}, N{{}}},
+        {{}, 2, false, N{{"1.1.1.1"}, {"1.1.1.2"}}, N{{}, {}}},
+        {{"z"}, 1, false, N{{"1.1.1.1"}}, N{{"1.1.1.3", "1.1.1.4"}}},
+        {{"z"}, 2, false, N{{"1.1.1.1"}}, N{{"1.1.1.3", "1.1.1.4"}}},
+        {{"z"}, 3, false, N{{"1.1.1.1"}, {"1.1.1.2"}}, N{{"1.1.1.3", "1.1.1.4"}, {"1.1.1.2", "1.1.1.5"}}},
+        {{"z"}, 4, false, N{{"1.1.1.1"}, {"1.1.1.2"}}, N{{"1.1.1.3", "1.1.1.4"}, {"1.1.1.2", "1.1.1.5"}}},
+        {{"z"}, 3, true, N{{"1.1.1.1"}, {"1.1.1.2"}}, N{{"1.1.1.3", "1.1.1.4"}, {"1.1.1.2", "1.1.1.5"}}},
+    };
+    for (const auto& c : cas) {
+        for (bool bi : {false, true}) {
+            const string nom = "outputs " + std::to_string(c.sorties.size()) + ", distance "
+                + std::to_string(c.profondeur) + (bi ? ", with inhibitions" : "");
+            Essai e({"a"}, c.sorties, c.profondeur, reseau);
+            e.q.distancesInferieures = c.distancesInferieures;
+            // Lines that no scan selects are never parsed: a header does no harm.
+            if (bi)
+                e.inhibitions({"EC\tqualifier\tinhibitor\tKi\tIC50", inhibition("7.7.7.7", "c", "nothing")});
+            Recherche& r = e.lancer();
+            EXPECT_EQ(ecs(r.niveauxEntrees), c.entrees) << nom;
+            EXPECT_EQ(ecs(r.niveauxSorties), c.sorties_) << nom;
+            const size_t niveaux = c.entrees.size();
+            // One inhibition list per level, empty ones included.
+            EXPECT_EQ(r.inhibitionsEntrees.size(), bi ? niveaux : 0) << nom;
+            EXPECT_EQ(r.inhibitionsSorties.size(), bi && !c.sorties.empty() ? niveaux : 0) << nom;
+            for (const auto& liste : r.inhibitionsEntrees)
+                EXPECT_TRUE(liste.empty()) << nom;
+            for (const auto& liste : r.inhibitionsSorties)
+                EXPECT_TRUE(liste.empty()) << nom;
+            // Both texts are left at their start, ready for the next reader.
+            EXPECT_TRUE(e.q.fluxReactions.good()) << nom;
+            EXPECT_EQ(e.q.fluxReactions.tellg(), std::streampos(0)) << nom;
+            EXPECT_TRUE(e.q.fluxInhibitions.good()) << nom;
+            EXPECT_EQ(e.q.fluxInhibitions.tellg(), std::streampos(0)) << nom;
+        }
+    }
+}
+
+TEST(Recherche, EmptyTextsStillGiveEveryLevel)
+{
+    Essai e({"a"}, {"z"}, 4, {});
+    e.inhibitions({});
+    Recherche& r = e.lancer();
+    EXPECT_EQ(ecs(r.niveauxEntrees), (std::vector<V>{{}, {}}));
+    EXPECT_EQ(ecs(r.niveauxSorties), (std::vector<V>{{}, {}}));
+    EXPECT_EQ(r.inhibitionsEntrees.size(), 2u);
+    EXPECT_EQ(r.inhibitionsSorties.size(), 2u);
+    EXPECT_TRUE(r.metabolitesEntrees.empty());
+    EXPECT_TRUE(r.metabolitesSorties.empty());
+}
+
+TEST(Recherche, ValidityTest)
+{
+    const struct {
+        string substrats = "a", produits = "b", km = "", kcat = "", ph = "7";
+        Intervalle intervalleKm = {INTERVALLE_MIN, INTERVALLE_MAX};
+        Intervalle intervalleKcat = {INTERVALLE_MIN, INTERVALLE_MAX};
+        Intervalle intervallePH = {INTERVALLE_MIN, INTERVALLE_MAX};
+        bool valide = true;
+    } cas[] = {
+        {},
+        {.substrats = "2|a"},
+        {.substrats = "a-+-z", .valide = false},
+        {.substrats = "a-+-Z", .valide = false},
+        {.produits = "b-+-A", .valide = false},
+        {.substrats = "a-+-?", .valide = false},
+        {.produits = "?", .valide = false},
+        {.km = "1", .intervalleKm = {1, 5}},
+        {.km = "5", .intervalleKm = {1, 5}},
+        {.km = "5.5", .intervalleKm = {1, 5}, .valide = false},
+        {.km = "0.5", .intervalleKm = {1, 5}, .valide = false},
+        {.km = "2;50", .intervalleKm = {1, 5}, .valide = false},
+        {.km = "50;2", .intervalleKm = {1, 5}, .valide = false},
+        {.km = "2;3", .intervalleKm = {1, 5}},
+        {.km = "", .intervalleKm = {1, 5}},
+        {.km = "?", .intervalleKm = {1, 5}, .valide = false},
+        {.km = "nan", .intervalleKm = {1, 5}},
+        // Only a min given: the max stays 99999, below the missing value.
+        {.km = "?", .intervalleKm = {5, INTERVALLE_MAX}, .valide = false},
+        {.km = "6", .intervalleKm = {5, INTERVALLE_MAX}},
+        {.km = "?"},
+        {.km = "1e9"},
+        {.kcat = "2", .intervalleKcat = {1, 2}},
+        {.kcat = "1;3", .intervalleKcat = {1, 2}, .valide = false},
+        {.kcat = "?", .intervalleKcat = {INTERVALLE_MIN, 10}, .valide = false},
+        // Km and kcat do not stand in for each other.
+        {.km = "50", .intervalleKcat = {1, 2}},
+        {.ph = "6-8", .intervallePH = {6.5, 7.5}},
+        {.ph = "6-8", .intervallePH = {7.5, 9}, .valide = false},
+        {.ph = "?", .intervallePH = {0, 14}, .valide = false},
+        {.ph = "?"},
+    };
+    for (const auto& c : cas) {
+        const string l = ligne("1.1.1.1", c.substrats, c.produits, "c", c.km, c.kcat, c.ph);
+        Essai e({"a"}, {"z"}, 1, {l});
+        e.q.intervalleKm = c.intervalleKm;
+        e.q.intervalleKcat = c.intervalleKcat;
+        e.q.intervallePH = c.intervallePH;
+        Recherche& r = e.lancer();
+        ASSERT_EQ(r.niveauxEntrees.size(), 1u);
+        EXPECT_EQ(r.niveauxEntrees[0].size(), c.valide ? 1u : 0u) << l;
+    }
+}
+
+TEST(Recherche, CandidatesAndValidityIgnoreLetterCaseOnBothSides)
+{
+    // The query holds the names lower-cased, as the command line leaves them.
+    Essai e({"atp"}, {"nadh"}, 3,
+            {
+                ligne("1.1.1.1", "Atp", "x"),
+                ligne("1.1.1.2", "Atp", "ATP"),           // gives back an input
+                ligne("1.1.1.3", "atp-+-NadH", "w"),      // consumes an output
+                ligne("1.1.1.4", "y", "NADH"),
+                ligne("1.1.1.5", "y", "NADH-+-aTp"),      // gives back an input
+                ligne("1.1.1.6", "Atp", "NADH"),          // both sides
+                ligne("2.2.2.1", "X", "m"),               // level 1 forward
+                ligne("2.2.2.2", "x", "ATP"),             // level 1 forward, gives back an input
+                ligne("2.2.2.3", "k", "Y"),               // level 1 backward
+                ligne("2.2.2.4", "k-+-nadh", "Y"),        // level 1 backward, consumes an output
+            });
+    Recherche& r = e.lancer();
+    EXPECT_EQ(ecs(r.niveauxEntrees), (std::vector<V>{{"1.1.1.1", "1.1.1.6"}, {"2.2.2.1"}}));
+    EXPECT_EQ(ecs(r.niveauxSorties), (std::vector<V>{{"1.1.1.4", "1.1.1.6"}, {"2.2.2.3"}}));
+}
+
+TEST(Recherche, LevelOneLinksToEveryReactionThatProducedOneOfItsNames)
+{
+    Essai e({"a"}, {}, 2,
+            {
+                ligne("1.1.1.1", "a", "NADH"),
+                ligne("1.1.1.2", "a", "nadh"),
+                ligne("1.1.1.3", "a", "p-+-q"),
+                ligne("2.2.2.1", "Nadh", "x"),
+                ligne("2.2.2.2", "p-+-q", "r"),
+                ligne("2.2.2.3", "q-+-NADH", "s"),
+            });
+    Recherche& r = e.lancer();
+    ASSERT_EQ(ecs(r.niveauxEntrees),
+              (std::vector<V>{{"1.1.1.1", "1.1.1.2", "1.1.1.3"}, {"2.2.2.1", "2.2.2.2", "2.2.2.3"}}));
+    std::vector<Reaction>& n0 = r.niveauxEntrees[0];
+    for (const Reaction& x : n0)
+        EXPECT_TRUE(x.reactionsLiees.empty());
+    ASSERT_EQ(noms(r.metabolitesEntrees), (V{"NADH", "nadh", "p", "q"}));
+    EXPECT_EQ(r.metabolitesEntrees[0].reactionsImpliquees, (std::set<Reaction*>{&n0[0]}));
+    EXPECT_EQ(r.metabolitesEntrees[1].reactionsImpliquees, (std::set<Reaction*>{&n0[1]}));
+    const std::vector<Reaction>& n1 = r.niveauxEntrees[1];
+    EXPECT_EQ(n1[0].reactionsLiees, (Liens{&n0[0], &n0[1]}));
+    // Two substrates from one reaction: linked once.
+    EXPECT_EQ(n1[1].reactionsLiees, (Liens{&n0[2]}));
+    // Ascending address order, not the order of the substrates.
+    EXPECT_EQ(n1[2].reactionsLiees, (Liens{&n0[0], &n0[1], &n0[2]}));
+    EXPECT_TRUE(r.metabolitesSorties.empty());
+}
+
+TEST(Recherche, BackwardLevelOneLinksToTheReactionsThatConsumedItsProducts)
+{
+    Essai e({"a"}, {"z"}, 3,
+            {
+                ligne("3.3.3.1", "m", "z"),
+                ligne("3.3.3.2", "M-+-n", "z"),
+                ligne("4.4.4.1", "k", "m"),
+                ligne("4.4.4.2", "k", "n-+-o"),
+            });
+    Recherche& r = e.lancer();
+    ASSERT_EQ(ecs(r.niveauxSorties), (std::vector<V>{{"3.3.3.1", "3.3.3.2"}, {"4.4.4.1", "4.4.4.2"}}));
+    std::vector<Reaction>& s0 = r.niveauxSorties[0];
+    EXPECT_EQ(noms(r.metabolitesSorties), (V{"m", "M", "n"}));
+    EXPECT_EQ(r.niveauxSorties[1][0].reactionsLiees, (Liens{&s0[0], &s0[1]}));
+    EXPECT_EQ(r.niveauxSorties[1][1].reactionsLiees, (Liens{&s0[1]}));
+    EXPECT_TRUE(r.metabolitesEntrees.empty());
+}
+
+TEST(Recherche, LevelKeepsTheFirstLineOfARepeatedReaction)
+{
+    Essai e({"a"}, {}, 1,
+            {
+                "1.1.1.1\tfirst\tc\ta-+-B\tc\tr\t1\t?\t7",
+                "1.1.1.1\tsecond\tc\tB-+-a\tC\t?\t2\t?\t8",
+                "1.1.1.1\tthird\tother\ta-+-B\tc\tr\t1\t?\t7",
+            });
+    Recherche& r = e.lancer();
+    ASSERT_EQ(r.niveauxEntrees[0].size(), 2u);
+    const Reaction& gardee = r.niveauxEntrees[0][0];
+    EXPECT_EQ(gardee.nomEnzyme, "first");
+    EXPECT_EQ(gardee.km, (std::vector<float>{1.0f}));
+    EXPECT_TRUE(gardee.reversible);
+    EXPECT_EQ(r.niveauxEntrees[0][1].nomEnzyme, "third");
+}
+
+TEST(Recherche, ReactionConsumingAnInputAndALevelZeroProductIsInBothLevels)
+{
+    Essai e({"a"}, {}, 2, {ligne("1.1.1.1", "a", "b"), ligne("1.1.1.2", "a-+-b", "c")});
+    Recherche& r = e.lancer();
+    ASSERT_EQ(ecs(r.niveauxEntrees), (std::vector<V>{{"1.1.1.1", "1.1.1.2"}, {"1.1.1.2"}}));
+    EXPECT_EQ(r.niveauxEntrees[1][0].reactionsLiees, (Liens{&r.niveauxEntrees[0][0]}));
+    EXPECT_TRUE(r.niveauxEntrees[0][1].reactionsLiees.empty());
+}
+
+TEST(Recherche, UnreadableReactionsLineEndsTheRunWithItsFileLine)
+{
+    const string bon = ligne("1.1.1.1", "a", "b");
+    const struct {
+        V lignes;
+        std::vector<int> numeros;
+        string erreur;
+    } cas[] = {
+        // Every line is parsed, candidate or not.
+        {{bon, "2.2.2.2\te\tc\tx\ty\tr\t?\t?"}, {1, 4},
+         "/!\\ Line 4 of reactions.txt: expected 9 tab-separated fields, found 8\n"},
+        {{"garbage", bon}, {3}, "/!\\ Line 3 of reactions.txt: expected 9 tab-separated fields, found 1\n"},
+        {{bon, bon, ligne("2.2.2.2", "x", "y", "c", "1;;2")}, {10, 11},
+         "/!\\ Line 3 of reactions.txt: invalid Km value ''\n"},
+        {{ligne("2.2.2.2", "x", "y", "c", "?", "fast")}, {},
+         "/!\\ Line 1 of reactions.txt: invalid kcat value 'fast'\n"},
+        {{bon, ligne("2.2.2.2", "x", "y", "c", "", "", "abc")}, {2, 5},
+         "/!\\ Line 5 of reactions.txt: invalid pH value 'abc'\n"},
+        {{ligne("2.2.2.2", "x", "y", "c", "", "", "?-8")}, {7}, "/!\\ Line 7 of reactions.txt: invalid pH value '?'\n"},
+        {{ligne("2.2.2.2", "x", "y", "c", "", "", "-7")}, {7}, "/!\\ Line 7 of reactions.txt: invalid pH value ''\n"},
+        {{ligne("2.2.2.2", "x|A", "y")}, {2},
+         "/!\\ Line 2 of reactions.txt: invalid stoichiometric coefficient 'x'\n"},
+        {{ligne("2.2.2.2", "A", "B-+-|C")}, {2},
+         "/!\\ Line 2 of reactions.txt: invalid stoichiometric coefficient ''\n"},
+        {{"EC\tname\tqualifier\tsubstrates\tproducts\tdirection\tKm\tkcat\tpH", bon}, {1, 2},
+         "/!\\ Line 1 of reactions.txt: invalid Km value 'Km'\n"},
+        {{bon, ligne("2.2.2.2", "x", "y", "c", "", "", "6-7-8")}, {1, 2},
+         "Problem with one of the pH values in the file containing enzymatic reactions\n"},
+        {{bon, "2.2.2.2\te\tc\tx\ty\tr\t\t\t\textra"}, {1, 2},
+         "Problem with one of the pH values in the file containing enzymatic reactions\n"},
+    };
+    for (const auto& c : cas) {
+        Essai e({"a"}, {"z"}, 3, c.lignes);
+        e.q.lignesReactions = c.numeros;
+        auto [statut, erreur] = e.fin();
+        EXPECT_EQ(statut, 1) << c.erreur;
+        EXPECT_EQ(erreur, c.erreur);
+    }
+}
+
+TEST(Recherche, LinesWithMoreThanNineFieldsAndATrailingTabAreRead)
+{
+    Essai e({"a"}, {}, 1, {ligne("1.1.1.1", "a", "b") + "\textra\tmore", ligne("1.1.1.2", "a", "b") + "\t"});
+    Recherche& r = e.lancer();
+    EXPECT_EQ(ecs(r.niveauxEntrees), (std::vector<V>{{"1.1.1.1", "1.1.1.2"}}));
+}
+
+TEST(Recherche, UnreadableSelectedInhibitionsLineEndsTheRunWithItsFileLine)
+{
+    const struct {
+        string mauvaise;
+        string erreur;
+    } cas[] = {
+        // Selected by the forward scan (inhibitor "i" is an input).
+        {"1.1.1.1\tc\ti", "expected 5 tab-separated fields, found 3"},
+        {"1.1.1.1\tc\ti\t?", "expected 5 tab-separated fields, found 4"},
+        {inhibition("1.1.1.1", "c", "i") + "\textra", "expected 5 tab-separated fields, found 6"},
+        {inhibition("1.1.1.1", "c", "i", "x"), "invalid Ki value 'x'"},
+        {inhibition("1.1.1.1", "c", "i", "? "), "invalid Ki value '? '"},
+        {inhibition("1.1.1.1", "c", "i", "1", ""), "expected 5 tab-separated fields, found 4"},
+        {inhibition("1.1.1.1", "c", "i", "1", "low"), "invalid IC50 value 'low'"},
+        // Selected by the backward scan (5.5.5.5 produces the output).
+        {"5.5.5.5", "expected 5 tab-separated fields, found 1"},
+        {"5.5.5.5\tc\tq", "expected 5 tab-separated fields, found 3"},
+        {inhibition("5.5.5.5", "c", "q", "?", "low"), "invalid IC50 value 'low'"},
+    };
+    for (const auto& c : cas) {
+        Essai e({"i"}, {"z"}, 1, {ligne("5.5.5.5", "y", "z")});
+        e.inhibitions({"EC\tqualifier\tinhibitor\tKi\tIC50", "i", "1.1.1.1\ti", c.mauvaise});
+        e.q.lignesInhibitions = {1, 2, 4, 9};
+        auto [statut, erreur] = e.fin();
+        EXPECT_EQ(statut, 1) << c.mauvaise;
+        EXPECT_EQ(erreur, "/!\\ Line 9 of inhibitions.txt: " + c.erreur + "\n") << c.mauvaise;
+    }
+}
+
+TEST(Recherche, ForwardScanSelectsLowerCaseInputsThenExactProductNames)
+{
+    Essai e({"atp"}, {}, 2, {ligne("1.1.1.1", "Atp", "p-+-NADH"), ligne("1.1.1.2", "ATP", "nadh")});
+    e.inhibitions({
+        inhibition("8.8.8.8", "c", "atp"),
+        inhibition("8.8.8.8", "c", "ATP"),
+        inhibition("8.8.8.8", "c", "Atp"),
+        inhibition("9.9.9.9", "c", "NADH"),
+        inhibition("9.9.9.9", "c", "Nadh"),
+        inhibition("9.9.9.9", "c", "nadh", "1"),
+        "x\tnadh",
+    });
+    Recherche& r = e.lancer();
+    ASSERT_EQ(r.inhibitionsEntrees.size(), 2u);
+    EXPECT_EQ(noms(r.inhibitionsEntrees[0]), (V{"atp"}));
+    ASSERT_EQ(noms(r.inhibitionsEntrees[1]), (V{"NADH", "nadh"}));
+    EXPECT_EQ(r.inhibitionsEntrees[1][1].ki, 1.0);
+    // Inhibitor names are recorded before the products of the level, each
+    // with every reaction that gives the name in any letter case.
+    std::vector<Reaction>& n0 = r.niveauxEntrees[0];
+    ASSERT_EQ(noms(r.metabolitesEntrees), (V{"NADH", "nadh", "p"}));
+    EXPECT_EQ(r.metabolitesEntrees[0].reactionsImpliquees, (std::set<Reaction*>{&n0[0], &n0[1]}));
+    EXPECT_EQ(r.metabolitesEntrees[1].reactionsImpliquees, (std::set<Reaction*>{&n0[0], &n0[1]}));
+    EXPECT_EQ(r.metabolitesEntrees[2].reactionsImpliquees, (std::set<Reaction*>{&n0[0]}));
+}
+
+TEST(Recherche, KiAndIc50Filter)
+{
+    const Intervalle libre{INTERVALLE_MIN, INTERVALLE_MAX};
+    const struct {
+        Intervalle ki, ic50;
+        string texteKi, texteIc50;
+        bool garde;
+    } cas[] = {
+        {libre, libre, "?", "?", true},
+        {{0, 10}, libre, "0", "?", true},
+        {{0, 10}, libre, "10", "?", true},
+        {{0, 10}, libre, "10.5", "?", false},
+        {{0, 10}, libre, "-1", "?", false},
+        {{0, 10}, libre, "?", "?", false},
+        {{0, 10}, libre, "nan", "?", true},
+        {{5, INTERVALLE_MAX}, libre, "?", "?", false},
+        {{5, INTERVALLE_MAX}, libre, "6", "?", true},
+        // The bound and the value both carry float precision.
+        {{0.1f, 1}, libre, "0.1", "?", true},
+        {libre, {1, 2}, "?", "1.5", true},
+        {libre, {1, 2}, "?", "3", false},
+        {libre, {1, 2}, "?", "?", false},
+        {{0, 10}, {1, 2}, "5", "3", false},
+        {{0, 10}, {1, 2}, "11", "1", false},
+        {{0, 10}, {1, 2}, "10", "2", true},
+    };
+    for (const auto& c : cas) {
+        const string nom = c.texteKi + "/" + c.texteIc50;
+        // One record on an enzyme of the output side, inhibited by an input:
+        // both scans select it.
+        Essai e({"i"}, {"z"}, 1, {ligne("1.1.1.1", "y", "z")});
+        e.inhibitions({inhibition("1.1.1.1", "c", "i", c.texteKi, c.texteIc50)});
+        e.q.intervalleKi = c.ki;
+        e.q.intervalleIC50 = c.ic50;
+        Recherche& r = e.lancer();
+        ASSERT_EQ(r.inhibitionsEntrees.size(), 1u);
+        ASSERT_EQ(r.inhibitionsSorties.size(), 1u);
+        const size_t n = c.garde ? 1 : 0;
+        EXPECT_EQ(r.inhibitionsEntrees[0].size(), n) << nom;
+        EXPECT_EQ(r.inhibitionsSorties[0].size(), n) << nom;
+        EXPECT_EQ(r.niveauxEntrees[0].size(), n) << nom;
+        ASSERT_EQ(r.niveauxSorties[0].size(), 1u) << nom;
+        EXPECT_EQ(r.niveauxSorties[0][0].inhibiteursS.size(), n) << nom;
+    }
+}
+
+TEST(Recherche, InhibitedReactionsOfLevelZeroCarryTheirRecords)
+{
+    Essai e({"i"}, {}, 1,
+            {
+                ligne("1.1.1.1", "x", "y"),
+                ligne("2.2.2.2", "x", "I"),
+                ligne("3.3.3.3", "i", "w"),
+                ligne("4.4.4.4", "x", "v"),
+            });
+    e.inhibitions({
+        inhibition("1.1.1.1", "c", "i"),
+        inhibition("1.1.1.1", "C", "i"),
+        inhibition("1.1.1.1", "c", "i", "1"),
+        inhibition("2.2.2.2", "c", "i"),
+        inhibition("3.3.3.3", "other", "i"),
+        inhibition("1.1.1.10", "c", "i"),
+    });
+    Recherche& r = e.lancer();
+    // 2.2.2.2 gives back the input; 4.4.4.4 is not inhibited.
+    ASSERT_EQ(ecs(r.niveauxEntrees), (std::vector<V>{{"1.1.1.1", "3.3.3.3"}}));
+    const Reaction& inhibee = r.niveauxEntrees[0][0];
+    ASSERT_EQ(noms(inhibee.inhibiteursS), (V{"i", "i"}));
+    EXPECT_EQ(inhibee.inhibiteursS[0].ki, 100000.0);
+    EXPECT_EQ(inhibee.inhibiteursS[1].ki, 1.0);
+    ASSERT_EQ(inhibee.inhibiteursNS.size(), 1u);
+    EXPECT_EQ(inhibee.inhibiteursNS[0].contexte, "C");
+    // Also a plain candidate: stored once, as the inhibition step built it.
+    const Reaction& candidate = r.niveauxEntrees[0][1];
+    EXPECT_TRUE(candidate.inhibiteursS.empty());
+    EXPECT_EQ(noms(candidate.inhibiteursNS), (V{"i"}));
+    for (const Reaction& x : r.niveauxEntrees[0])
+        EXPECT_TRUE(x.reactionsLiees.empty());
+    EXPECT_TRUE(r.niveauxSorties[0].empty());
+}
+
+TEST(Recherche, InhibitedReactionOfLevelOneLinksToTheProducersOfItsInhibitors)
+{
+    Essai e({"i"}, {}, 2,
+            {
+                ligne("1.1.1.1", "i", "m"),
+                ligne("1.1.1.2", "i", "M"),
+                ligne("1.1.1.3", "i", "n"),
+                ligne("5.5.5.5", "m", "s"),
+            });
+    e.inhibitions({inhibition("5.5.5.5", "other", "n"), inhibition("5.5.5.5", "c", "m")});
+    Recherche& r = e.lancer();
+    ASSERT_EQ(ecs(r.niveauxEntrees), (std::vector<V>{{"1.1.1.1", "1.1.1.2", "1.1.1.3"}, {"5.5.5.5"}}));
+    std::vector<Reaction>& n0 = r.niveauxEntrees[0];
+    EXPECT_TRUE(r.inhibitionsEntrees[0].empty());
+    EXPECT_EQ(noms(r.inhibitionsEntrees[1]), (V{"n", "m"}));
+    // Inhibitor names come first, each with every reaction that gives it in
+    // any letter case; then the products of level 0.
+    ASSERT_EQ(noms(r.metabolitesEntrees), (V{"n", "m", "M"}));
+    EXPECT_EQ(r.metabolitesEntrees[1].reactionsImpliquees, (std::set<Reaction*>{&n0[0], &n0[1]}));
+    // Same-qualifier records first, then the others; every entry whose name
+    // matches a record in any letter case gives its reactions, repeats kept.
+    // Stored once, as the inhibition step built it, though it also consumes m.
+    const Reaction& inhibee = r.niveauxEntrees[1][0];
+    EXPECT_EQ(noms(inhibee.inhibiteursS), (V{"m"}));
+    EXPECT_EQ(noms(inhibee.inhibiteursNS), (V{"n"}));
+    EXPECT_EQ(inhibee.reactionsLiees, (Liens{&n0[0], &n0[1], &n0[1], &n0[2]}));
+}
+
+TEST(Recherche, BackwardScanAttachesRecordsToEachLevelByExactQualifier)
+{
+    Essai e({"a"}, {"z"}, 3,
+            {
+                ligne("1.1.1.1", "y", "z", "c"),
+                ligne("1.1.1.1", "w", "z", "C"),
+                ligne("2.2.2.2", "v", "z"),
+                ligne("4.4.4.4", "u", "y"),
+            });
+    e.inhibitions({
+        inhibition("1.1.1.1", "c", "p"),
+        inhibition("1.1.1.1", "c", "p", "5"),
+        inhibition("1.1.1.1", "C", "q"),
+        "3.3.3.3\tc\tp",
+        inhibition("4.4.4.4", "c", "k"),
+    });
+    Recherche& r = e.lancer();
+    ASSERT_EQ(ecs(r.niveauxSorties), (std::vector<V>{{"1.1.1.1", "1.1.1.1", "2.2.2.2"}, {"4.4.4.4"}}));
+    std::vector<Reaction>& s0 = r.niveauxSorties[0];
+    ASSERT_EQ(s0[0].contexte, "C");
+    EXPECT_EQ(noms(s0[0].inhibiteursS), (V{"q"}));
+    ASSERT_EQ(noms(s0[0].inhibiteursNS), (V{"p"}));
+    ASSERT_EQ(noms(s0[1].inhibiteursS), (V{"p"}));
+    EXPECT_EQ(s0[1].inhibiteursS[0].ki, 100000.0);
+    EXPECT_EQ(noms(s0[1].inhibiteursNS), (V{"q"}));
+    EXPECT_EQ(s0[0].inhibiteursNS[0].ki, 100000.0);
+    EXPECT_TRUE(s0[2].inhibiteursS.empty() && s0[2].inhibiteursNS.empty());
+
+    ASSERT_EQ(r.inhibitionsSorties.size(), 2u);
+    EXPECT_EQ(noms(r.inhibitionsSorties[0]), (V{"p", "p", "q"}));
+    EXPECT_EQ(noms(r.inhibitionsSorties[1]), (V{"k"}));
+    EXPECT_EQ(noms(r.niveauxSorties[1][0].inhibiteursS), (V{"k"}));
+
+    // Inhibitor names first, then the names of the level's reactions.
+    ASSERT_EQ(noms(r.metabolitesSorties), (V{"p", "q", "w", "y", "v", "k"}));
+    EXPECT_EQ(r.metabolitesSorties[0].reactionsImpliquees, (std::set<Reaction*>{&s0[0], &s0[1]}));
+    EXPECT_EQ(r.metabolitesSorties[1].reactionsImpliquees, (std::set<Reaction*>{&s0[0], &s0[1]}));
+    EXPECT_EQ(r.metabolitesSorties[5].reactionsImpliquees,
+              (std::set<Reaction*>{&r.niveauxSorties[1][0]}));
+    EXPECT_EQ(r.niveauxSorties[1][0].reactionsLiees, (Liens{&s0[1]}));
+    ASSERT_EQ(r.inhibitionsEntrees.size(), 2u);
+    EXPECT_TRUE(r.inhibitionsEntrees[0].empty() && r.inhibitionsEntrees[1].empty());
+}
+
+TEST(Recherche, ReactionsProducingABackwardInhibitor)
+{
+    const V reactions{
+        ligne("1.1.1.1", "y", "z"),
+        ligne("2.2.2.2", "x", "z"),
+        ligne("6.6.6.6", "b", "Q-+-p"),
+        ligne("7.7.7.7", "b", "2|p-+-x"),
+        ligne("8.8.8.8", "z", "p"),
+    };
+    const V inhibitions{inhibition("1.1.1.1", "c", "p"), inhibition("2.2.2.2", "c", "q")};
+    Essai e({"a"}, {"z"}, 3, reactions);
+    e.inhibitions(inhibitions);
+    Recherche& r = e.lancer();
+    ASSERT_EQ(ecs(r.niveauxSorties), (std::vector<V>{{"1.1.1.1", "2.2.2.2"}, {"6.6.6.6", "7.7.7.7"}}));
+    std::vector<Reaction>& s0 = r.niveauxSorties[0];
+    ASSERT_EQ(r.inhibitionsSorties.size(), 2u);
+    EXPECT_EQ(noms(r.inhibitionsSorties[0]), (V{"p", "q"}));
+    // The first matching pair, tokens first, decides the links: token Q with
+    // the inhibitor of 2.2.2.2 only, though the plain backward step would link
+    // both reactions through p.
+    EXPECT_EQ(r.niveauxSorties[1][0].reactionsLiees, (Liens{&s0[1]}));
+    // A token with a coefficient matches no inhibitor: 7.7.7.7 comes from the
+    // plain backward step, linked through its parsed names p and x.
+    EXPECT_EQ(r.niveauxSorties[1][1].reactionsLiees, (Liens{&s0[0], &s0[1]}));
+
+    // Without outputs there is no backward inhibition list to produce.
+    Essai sans({"a"}, {}, 2, reactions);
+    sans.inhibitions(inhibitions);
+    Recherche& r2 = sans.lancer();
+    EXPECT_EQ(ecs(r2.niveauxSorties), (std::vector<V>{{}, {}}));
+    EXPECT_TRUE(r2.inhibitionsSorties.empty());
+    EXPECT_TRUE(r2.metabolitesSorties.empty());
+}
