@@ -132,7 +132,7 @@ TEST_F(EcritureTexteTest, EmptyListTruncatesBothFiles)
 TEST_F(EcritureTexteTest, NetworkFileThatCannotBeWrittenEndsTheRun)
 {
     Reaction r = lue("1.1.1.1\tname\tq\tA\tP\tr\t?\t?\t?");
-    const string absent = cheminTemporaire("absent_dir/net.txt";
+    const string absent = cheminTemporaire("absent_dir/net.txt");
     EXPECT_EQ(fin([&] { ecritureReseau_mto({&r}, absent); }),
               (std::pair<int, string>{1, "Unable to open " + absent + "\n"}));
     EXPECT_EQ(fin([&] { ecritureReseau_mto({&r}, "/dev/full"); }),
@@ -158,7 +158,7 @@ TEST_F(EcritureTexteTest, ReactionListHasTheNineColumnsOfTheReactionsFile)
 TEST_F(EcritureTexteTest, ReactionListThatCannotBeWrittenIsReported)
 {
     Reaction r = lue("1.1.1.1\tname\tq\tA\tP\tr\t?\t?\t?");
-    string absent = cheminTemporaire("absent_dir/list.tsv";
+    string absent = cheminTemporaire("absent_dir/list.tsv");
     string plein = "/dev/full";
     for (string* chemin : {&absent, &plein}) {
         testing::internal::CaptureStderr();
