@@ -190,3 +190,48 @@ bool Reaction::memeInhibiteurs(Reaction* o)
     };
     return memesNoms(inhibiteursNS, o->inhibiteursNS) && memesNoms(inhibiteursS, o->inhibiteursS);
 }
+
+std::string nomReplie(const string& nom)
+{
+    string replie(nom.c_str());
+    for (char& c : replie)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return replie;
+}
+
+namespace {
+
+string formeCanonique(vector<string> noms)
+{
+    std::sort(noms.begin(), noms.end());
+    string forme;
+    for (const string& n : noms) {
+        forme += nomReplie(n);
+        forme += '\t';
+    }
+    return forme;
+}
+
+} // namespace
+
+void Reaction::calculerCles() const
+{
+    cleSubstrats_ = formeCanonique(substrats);
+    cleProduits_ = formeCanonique(produits);
+    clesCalculees_ = true;
+}
+
+const string& Reaction::cleSubstrats() const
+{
+    if (!clesCalculees_)
+        calculerCles();
+    return cleSubstrats_;
+}
+
+const string& Reaction::cleProduits() const
+{
+    if (!clesCalculees_)
+        calculerCles();
+    return cleProduits_;
+}

@@ -71,7 +71,24 @@ public:
     bool operator<(const Reaction& o);
     // Same inhibitor names in each of the two lists; sorts the four lists.
     bool memeInhibiteurs(Reaction* o);
+
+    // Canonical forms of the substrate and product lists: two lists are
+    // equal by memeContenu exactly when their forms are equal. The forms do
+    // not depend on the current order of the lists, so sorting them in place
+    // keeps the forms valid; computed at first use.
+    const std::string& cleSubstrats() const;
+    const std::string& cleProduits() const;
+
+private:
+    mutable std::string cleSubstrats_;
+    mutable std::string cleProduits_;
+    mutable bool clesCalculees_ = false;
+    void calculerCles() const;
 };
+
+// The name folded as the case-insensitive comparisons see it: A-Z lowered,
+// cut at a NUL byte.
+std::string nomReplie(const std::string& nom);
 
 // Whether the two name lists hold the same names: a is sorted in place and
 // b, a copy, too (byte order), then compared ignoring letter case.

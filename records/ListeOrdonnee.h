@@ -1,0 +1,67 @@
+// Fast ordered lists of reactions, with exactly the outcome of the ordered
+// insertion of insertReaction: the same order, the same refusals and the
+// same in-place sorts of the stored reactions' name lists.
+//
+// The list is held as runs of reactions with equal keys (EC number,
+// qualifier, substrate count, product count) in key order. A reaction with
+// other keys is never compared beyond its keys, so an insertion only walks
+// the run of its own keys: it is refused when the first reaction of that run
+// has the same names (each passed reaction was "less", so the one before the
+// stop point is equal), and otherwise goes to the front of the run.
+#pragma once
+
+#include "records/Reaction.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+struct CleReaction {
+    std::string numeroEC;
+    std::string contexte;
+    size_t substrats;
+    size_t produits;
+
+    bool operator<(const CleReaction& o) const
+    {
+        return std::tie(numeroEC, contexte, substrats, produits)
+            < std::tie(o.numeroEC, o.contexte, o.substrats, o.produits);
+    }
+};
+
+CleReaction cle(const Reaction& r);
+
+// Element is Reaction (a level held by value) or Reaction* (the result list).
+template <typename Element>
+class ListeOrdonnee {
+public:
+    struct Serie {
+        std::vector<Element> elements;
+        // Grows with every insertion into the run (each one changes its first element).
+        std::uint64_t version = 0;
+    };
+
+    // Inserts r (a copy, or its address), as insertReaction does; false when
+    // r is refused as a repeat. For addresses, an address already in the
+    // list is not inserted again and counts as true.
+    bool inserer(Reaction& r);
+    bool contient(const Reaction* r) const { return adresses_.count(r) != 0; }
+    // The run in which r would stand, or null.
+    const Serie* serie(const Reaction& r) const;
+    bool vide() const { return series_.empty(); }
+
+    // Replaces the content by a list already in order (as insertReaction left it).
+    void charger(const std::vector<Element>& liste);
+    std::vector<Element> aplatir() const;
+    std::vector<Element> aplatirEtVider();
+
+private:
+    std::map<CleReaction, Serie> series_;
+    std::unordered_set<const Reaction*> adresses_; // addresses only
+};
+
+extern template class ListeOrdonnee<Reaction>;
+extern template class ListeOrdonnee<Reaction*>;
