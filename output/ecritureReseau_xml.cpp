@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <unordered_map>
+#include <unordered_set>
 
 using std::map;
 using std::string;
@@ -133,8 +135,98 @@ void remplirEspeceToId2_xml(const string& nom, map<string, string>& especeToId, 
 {
     if (especeToId.count(nom) != 0)
         return;
-    especeToId.emplace(nom, "s" + itos(++compteurId));
+    string id = "s";
+    id += itos(++compteurId);
+    especeToId.emplace(nom, std::move(id));
 }
+
+namespace {
+
+// The inhibitor names of a reaction, each list sorted, as memeInhibiteurs
+// compares them.
+string cleInhibiteurs(const Reaction& r)
+{
+    string cle;
+    for (const vector<Inhibiteur>* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
+        vector<string> noms;
+        for (const Inhibiteur& i : *liste)
+            noms.push_back(i.nom);
+        std::sort(noms.begin(), noms.end());
+        for (const string& n : noms) {
+            cle += n;
+            cle += '\t';
+        }
+        cle += '\n';
+    }
+    return cle;
+}
+
+void trierInhibiteurs(Reaction& r)
+{
+    std::sort(r.inhibiteursNS.begin(), r.inhibiteursNS.end());
+    std::sort(r.inhibiteursS.begin(), r.inhibiteursS.end());
+}
+
+// The merging of the list, computed before anything is written. Every later
+// reaction is compared with the reaction being written: it is merged when
+// it has the same substrates and products (memeReaction) and the same
+// inhibitor names (memeInhibiteurs); memeInhibiteurs sorts the inhibitor
+// lists of both whenever their sizes match, which decides the order of the
+// inhibitor lines. Reactions are grouped by what the comparisons look at, so
+// each is compared only with the reactions it can match.
+struct Fusion {
+    vector<char> fusionnee;
+    vector<vector<size_t>> absorbees; // per written reaction, in list order
+};
+
+Fusion calculerFusion(vector<Reaction*>& reactions)
+{
+    const size_t n = reactions.size();
+    Fusion f{vector<char>(n, 0), vector<vector<size_t>>(n)};
+    // Groups with equal names and equal inhibitor list sizes, in list order.
+    std::unordered_map<string, vector<size_t>> groupes;
+    vector<string> cles(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Reaction& r = *reactions[k];
+        cles[k] = r.cleSubstrats() + '\n' + r.cleProduits() + '\n' + std::to_string(r.inhibiteursNS.size()) + ' '
+                + std::to_string(r.inhibiteursS.size());
+        groupes[cles[k]].push_back(k);
+    }
+    for (auto& [cle, membres] : groupes) {
+        if (membres.size() < 2)
+            continue;
+        // Within a group: same inhibitor names, merged into the first.
+        std::unordered_map<string, vector<size_t>> classes;
+        for (size_t k : membres)
+            classes[cleInhibiteurs(*reactions[k])].push_back(k);
+        size_t vivantes = membres.size();
+        bool tries = false;
+        for (size_t k : membres) {
+            if (f.fusionnee[k])
+                continue;
+            --vivantes;
+            if (vivantes == 0)
+                break;
+            // The first reaction of the group is compared with all the
+            // others: every list of the group gets sorted then.
+            if (!tries) {
+                for (size_t m : membres)
+                    trierInhibiteurs(*reactions[m]);
+                tries = true;
+            }
+            for (size_t autre : classes[cleInhibiteurs(*reactions[k])]) {
+                if (autre <= k || f.fusionnee[autre])
+                    continue;
+                f.fusionnee[autre] = 1;
+                f.absorbees[k].push_back(autre);
+                --vivantes;
+            }
+        }
+    }
+    return f;
+}
+
+} // namespace
 
 string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& especeToId,
                              vector<Reaction*>& reactionsEcrites, int& compteurId)
@@ -155,45 +247,50 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
         texte += string("                </") + element + ">\n";
     };
 
+    // The references are written from the lists as they stand before the
+    // merging, which may sort them afterwards.
+    vector<string> references(reactions.size());
+    for (size_t k = 0; k < reactions.size(); ++k) {
+        listeReferences(references[k], reactions[k]->substrats, "listOfReactants");
+        listeReferences(references[k], reactions[k]->produits, "listOfProducts");
+    }
+    const Fusion fusion = calculerFusion(reactions);
+
+    vector<Reaction*> ecrites;
     string texte = "        <listOfReactions>\n";
-    for (size_t p = 0; p < reactions.size();) {
-        Reaction* R = reactions[p];
+    for (size_t k = 0; k < reactions.size(); ++k) {
+        if (fusion.fusionnee[k])
+            continue;
+        Reaction* R = reactions[k];
+        ecrites.push_back(R);
         reactionsEcrites.push_back(R);
-        ++p;
         texte += "            <reaction id=\"re" + itos(++compteurId) + "\" reversible=\""
                + (R->reversible ? "true" : "false") + "\">\n";
-        listeReferences(texte, R->substrats, "listOfReactants");
-        listeReferences(texte, R->produits, "listOfProducts");
+        texte += references[k];
         texte += "                <listOfModifiers>\n";
         ligneModificateur(texte, especeToId[cleEnzyme(*R)], "SBO:0000460");
-
         vector<string> ecEcrits{R->numeroEC};
-        for (size_t q = p; q < reactions.size();) {
-            Reaction* O = reactions[q];
-            if (R->memeReaction(O) && R->memeInhibiteurs(O)) {
-                if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
-                    ligneModificateur(texte, especeToId[cleEnzyme(*O)], "SBO:0000460");
-                    ecEcrits.push_back(O->numeroEC);
-                }
-                reactions.erase(reactions.begin() + static_cast<std::ptrdiff_t>(q));
-            } else {
-                ++q;
+        for (size_t autre : fusion.absorbees[k]) {
+            const Reaction* O = reactions[autre];
+            if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
+                ligneModificateur(texte, especeToId[cleEnzyme(*O)], "SBO:0000460");
+                ecEcrits.push_back(O->numeroEC);
             }
         }
-
-        vector<string> inhibiteursEcrits;
+        // Identifiers are "s" and digits, so the case-insensitive test of
+        // whether one is already written is a plain set lookup.
+        std::unordered_set<string> inhibiteursEcrits;
         for (const vector<Inhibiteur>* liste : {&R->inhibiteursS, &R->inhibiteursNS}) {
             for (const Inhibiteur& i : *liste) {
                 const string& id = especeToId[i.nom];
-                if (estPresent(id, inhibiteursEcrits))
-                    continue;
-                inhibiteursEcrits.push_back(id);
-                ligneModificateur(texte, id, "SBO:0000020");
+                if (inhibiteursEcrits.insert(id).second)
+                    ligneModificateur(texte, id, "SBO:0000020");
             }
         }
         texte += "                </listOfModifiers>\n            </reaction>\n";
     }
     texte += "        </listOfReactions>\n";
+    reactions = std::move(ecrites);
     return texte;
 }
 

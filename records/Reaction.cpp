@@ -235,3 +235,24 @@ const string& Reaction::cleProduits() const
         calculerCles();
     return cleProduits_;
 }
+
+std::vector<Reaction*> Reaction::liens() const
+{
+    return recetteLiens ? recetteLiens->materialiser() : reactionsLiees;
+}
+
+std::vector<Reaction*> RecetteLiens::materialiser() const
+{
+    vector<std::uint32_t> positions;
+    for (std::uint32_t l : listes)
+        positions.insert(positions.end(), source->listes[l].begin(), source->listes[l].end());
+    if (!sequence) {
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    }
+    vector<Reaction*> adresses;
+    adresses.reserve(positions.size());
+    for (std::uint32_t p : positions)
+        adresses.push_back(source->base + p);
+    return adresses;
+}

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "records/Inhibiteur.h"
+#include "records/Liens.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -21,7 +24,10 @@ public:
     std::vector<float> ph;
     std::vector<Inhibiteur> inhibiteursNS; // records whose qualifier differs from the reaction's
     std::vector<Inhibiteur> inhibiteursS;  // records with the reaction's qualifier
-    std::vector<Reaction*> reactionsLiees; // reactions of the previous level of the same side; not owned
+    // Reactions of the previous level of the same side, not owned: given as
+    // a list, or by the search as a recipe (which then takes precedence).
+    std::vector<Reaction*> reactionsLiees;
+    std::shared_ptr<const RecetteLiens> recetteLiens;
 
     static constexpr float VALEUR_MANQUANTE = 100000.0f;
 
@@ -77,6 +83,8 @@ public:
     // not depend on the current order of the lists, so sorting them in place
     // keeps the forms valid; computed at first use.
     const std::string& cleSubstrats() const;
+    // The linked reactions, in their order.
+    std::vector<Reaction*> liens() const;
     const std::string& cleProduits() const;
 
 private:

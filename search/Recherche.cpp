@@ -1,9 +1,11 @@
 #include "search/Recherche.h"
 
+#include "records/ErreurLecture.h"
 #include "records/fonctions.h"
 #include "search/Requete.h"
 #include "search/parcoursTexte.h"
 
+#include <algorithm>
 #include <iostream>
 
 using std::set;
@@ -12,18 +14,56 @@ using std::vector;
 
 namespace {
 
-bool nomCommun(const vector<string>& noms, const set<string>& ensemble)
-{
-    for (const string& n : noms)
-        for (const string& e : ensemble)
-            if (ci_string_compare(n, e) == 0)
-                return true;
-    return false;
-}
-
 bool horsIntervalleDouble(const Intervalle& i, double v)
 {
     return intervalleActif(i) && (static_cast<double>(i.first) > v || v > static_cast<double>(i.second));
+}
+
+bool unNomParmi(const vector<string>& noms, const NomsReplies& replies)
+{
+    for (const string& n : noms)
+        if (replies.count(nomReplie(n)) != 0)
+            return true;
+    return false;
+}
+
+NomsReplies replier(const set<string>& noms)
+{
+    NomsReplies replies;
+    for (const string& n : noms)
+        replies.insert(nomReplie(n));
+    return replies;
+}
+
+void rembobiner(std::stringstream& flux)
+{
+    flux.clear();
+    flux.seekg(0, std::ios::beg);
+}
+
+// Merges one record into a table of metabolites through its exact-name index.
+void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<string, size_t>& positions, const string& nom,
+                 Reaction* r)
+{
+    const auto [it, nouveau] = positions.emplace(nom, table.size());
+    if (nouveau)
+        table.push_back(Metabolite{nom, {}});
+    table[it->second].reactionsImpliquees.insert(r);
+}
+
+// The lines of postings for the given keys, ascending, each once.
+template <typename Cles>
+vector<std::uint32_t> lignesDe(const std::unordered_map<string, Postings>& index, const Cles& cles)
+{
+    vector<std::uint32_t> lignes;
+    for (const string& c : cles) {
+        const auto it = index.find(c);
+        if (it != index.end())
+            lignes.insert(lignes.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(lignes.begin(), lignes.end());
+    lignes.erase(std::unique(lignes.begin(), lignes.end()), lignes.end());
+    return lignes;
 }
 
 } // namespace
@@ -33,14 +73,35 @@ Recherche::Recherche(Requete& requete_) : requete(requete_)
     recherche();
 }
 
-template <typename Traiter>
-void Recherche::parcoursInhibitions(Traiter traiter)
+const LignesTexte& Recherche::lignesInhibitions()
 {
-    parcoursTexte(requete.fluxInhibitions, requete.fichierInhibitions, requete.lignesInhibitions, traiter);
+    if (!lignesInhibitions_)
+        lignesInhibitions_ = std::make_unique<LignesTexte>(requete.fluxInhibitions.view());
+    return *lignesInhibitions_;
+}
+
+const IndexInhibitions& Recherche::indexInhibitions()
+{
+    if (!indexInhibitions_)
+        indexInhibitions_ = std::make_unique<IndexInhibitions>(lignesInhibitions());
+    return *indexInhibitions_;
+}
+
+void Recherche::ajoutMetaboliteEntree(const string& nom, Reaction* r)
+{
+    ajoutIndexe(metabolitesEntrees, positionsEntrees_, nom, r);
+}
+
+void Recherche::ajoutMetaboliteSortie(const string& nom, Reaction* r)
+{
+    ajoutIndexe(metabolitesSorties, positionsSorties_, nom, r);
 }
 
 void Recherche::recherche()
 {
+    // Two levels at most: reserving them keeps the levels where they are.
+    niveauxEntrees.reserve(2);
+    niveauxSorties.reserve(2);
     const int P = requete.profondeur;
     if (!requete.sortiesDefinies) {
         for (int L = 0; L < P; ++L) {
@@ -64,21 +125,91 @@ void Recherche::rechercheReactions(int L)
     set<string> nomsEntrees;
     set<string> nomsSorties;
     rechercheSubstratsProduits(L, nomsEntrees, nomsSorties);
-    vector<Reaction> entrees;
-    vector<Reaction> sorties;
+    preparerLiens(L);
+    const NomsReplies repliesEntrees = replier(nomsEntrees);
+    const NomsReplies repliesSorties = replier(nomsSorties);
     const bool inhibitions = requete.inhibitionsDemandees;
-    parcoursTexte(requete.fluxReactions, requete.fichierReactions, requete.lignesReactions,
-                  [&](const vector<string>& champs) {
-                      Reaction::verifierChamps(champs);
-                      if (inhibitions) {
-                          rechercheReactionsInhibees(L, champs, entrees);
-                          rechercheReactionsProduisantInhibiteur(L, champs, sorties);
-                      }
-                      rechercheReactionEntrees(champs, nomsEntrees, entrees);
-                      rechercheReactionSorties(champs, nomsSorties, sorties);
-                  });
-    niveauxEntrees.push_back(std::move(entrees));
-    niveauxSorties.push_back(std::move(sorties));
+
+    // The inhibition lists of the level, indexed for the two inhibition handlers.
+    inhibitionsParEC_.clear();
+    inhibiteurSortieParNom_.clear();
+    if (inhibitions) {
+        const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
+        for (size_t k = 0; k < liste.size(); ++k)
+            inhibitionsParEC_[liste[k].numeroEC].push_back(k);
+        if (L >= 1 && static_cast<size_t>(L - 1) < inhibitionsSorties.size()) {
+            const vector<Inhibiteur>& sorties = inhibitionsSorties[static_cast<size_t>(L - 1)];
+            for (size_t k = 0; k < sorties.size(); ++k)
+                inhibiteurSortieParNom_.emplace(nomReplie(sorties[k].nom), k);
+        }
+    }
+
+    ListeOrdonnee<Reaction> entrees;
+    ListeOrdonnee<Reaction> sorties;
+    auto traiter = [&](const vector<string>& champs, const Reaction& r) {
+        if (inhibitions) {
+            rechercheReactionsInhibees(L, champs, r, entrees);
+            rechercheReactionsProduisantInhibiteur(L, champs, r, sorties);
+        }
+        rechercheReactionEntrees(L, r, repliesEntrees, entrees);
+        rechercheReactionSorties(L, r, repliesSorties, sorties);
+    };
+
+    if (!indexReactions_) {
+        // First pass: every line is read, so that the first line that cannot
+        // be read ends the run whatever the query asks for, and indexed.
+        lignesReactions_ = std::make_unique<LignesTexte>(requete.fluxReactions.view());
+        indexReactions_ = std::make_unique<IndexReactions>();
+        for (size_t k = 0; k < lignesReactions_->taille(); ++k) {
+            try {
+                const vector<string> champs = split(string(lignesReactions_->ligne(k)), '\t');
+                Reaction::verifierChamps(champs);
+                const Reaction r(champs);
+                indexReactions_->ajouter(static_cast<std::uint32_t>(k), champs, r);
+                traiter(champs, r);
+            } catch (const ErreurLecture& e) {
+                ligneIllisible(requete.fichierReactions, requete.lignesReactions, k, e);
+            }
+        }
+    } else {
+        // Later passes visit only the lines that some handler can take, in
+        // the order of the text.
+        vector<char> candidate(lignesReactions_->taille(), 0);
+        auto marquer = [&](const std::unordered_map<string, Postings>& index, const auto& cles) {
+            for (const string& c : cles) {
+                const auto it = index.find(c);
+                if (it != index.end())
+                    for (std::uint32_t k : it->second)
+                        candidate[k] = 1;
+            }
+        };
+        marquer(indexReactions_->parSubstrat, repliesEntrees);
+        marquer(indexReactions_->parProduit, repliesSorties);
+        if (inhibitions) {
+            vector<string> ecs;
+            for (const auto& [ec, positions] : inhibitionsParEC_)
+                ecs.push_back(ec);
+            marquer(indexReactions_->parEC, ecs);
+            vector<string> noms;
+            for (const auto& [nom, position] : inhibiteurSortieParNom_)
+                noms.push_back(nom);
+            marquer(indexReactions_->parJetonProduit, noms);
+        }
+        for (size_t k = 0; k < candidate.size(); ++k) {
+            if (!candidate[k])
+                continue;
+            try {
+                const vector<string> champs = split(string(lignesReactions_->ligne(k)), '\t');
+                const Reaction r(champs);
+                traiter(champs, r);
+            } catch (const ErreurLecture& e) {
+                ligneIllisible(requete.fichierReactions, requete.lignesReactions, k, e);
+            }
+        }
+    }
+    niveauxEntrees.push_back(entrees.aplatirEtVider());
+    niveauxSorties.push_back(sorties.aplatirEtVider());
+    rembobiner(requete.fluxReactions);
 }
 
 void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<string>& nomsSorties)
@@ -88,15 +219,15 @@ void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<
         nomsSorties.insert(requete.sorties.begin(), requete.sorties.end());
         return;
     }
-    for (Reaction& r : niveauxEntrees[L - 1]) {
+    for (Reaction& r : niveauxEntrees[static_cast<size_t>(L - 1)]) {
         for (const string& p : r.produits) {
-            ajoutMetabolite(metabolitesEntrees, Metabolite{p, {&r}});
+            ajoutMetaboliteEntree(p, &r);
             nomsEntrees.insert(p);
         }
     }
-    for (Reaction& r : niveauxSorties[L - 1]) {
+    for (Reaction& r : niveauxSorties[static_cast<size_t>(L - 1)]) {
         auto enregistrer = [&](const string& nom) {
-            ajoutMetabolite(metabolitesSorties, Metabolite{nom, {&r}});
+            ajoutMetaboliteSortie(nom, &r);
             nomsSorties.insert(nom);
         };
         for (const string& s : r.substrats)
@@ -108,26 +239,104 @@ void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<
     }
 }
 
-void Recherche::rechercheReactionEntrees(const vector<string>& champs, const set<string>& noms,
-                                         vector<Reaction>& niveau)
+void Recherche::preparerLiens(int L)
 {
-    Reaction candidat(champs);
-    if (!nomCommun(candidat.substrats, noms) || !reactionValide(candidat))
+    // Level 0 has no links: both tables are empty while it is searched.
+    if (L != 1)
         return;
-    const set<Reaction*> liens = rechercheAmont(candidat.substrats, metabolitesEntrees);
-    candidat.reactionsLiees.assign(liens.begin(), liens.end());
-    insertReaction(niveau, candidat);
+    auto construire = [](vector<Reaction>& niveau0, const vector<Metabolite>& table, bool sortie) {
+        auto source = std::make_unique<SourceLiens>();
+        ListesNiveau0& listes = source->listes;
+        listes.base = niveau0.data();
+        auto ajouter = [&](const string& nom, std::uint32_t position) {
+            const auto [it, nouveau] =
+                source->parNomReplie.emplace(nomReplie(nom), static_cast<std::uint32_t>(listes.listes.size()));
+            if (nouveau)
+                listes.listes.emplace_back();
+            vector<std::uint32_t>& liste = listes.listes[it->second];
+            if (liste.empty() || liste.back() != position)
+                liste.push_back(position);
+        };
+        for (std::uint32_t p = 0; p < niveau0.size(); ++p) {
+            const Reaction& r = niveau0[p];
+            if (!sortie) {
+                for (const string& n : r.produits)
+                    ajouter(n, p);
+                continue;
+            }
+            for (const string& n : r.substrats)
+                ajouter(n, p);
+            for (const Inhibiteur& i : r.inhibiteursS)
+                ajouter(i.nom, p);
+            for (const Inhibiteur& i : r.inhibiteursNS)
+                ajouter(i.nom, p);
+        }
+        for (const Metabolite& m : table) {
+            const auto id = static_cast<std::uint32_t>(listes.listes.size());
+            vector<std::uint32_t> positions;
+            for (Reaction* r : m.reactionsImpliquees)
+                positions.push_back(static_cast<std::uint32_t>(r - listes.base));
+            listes.listes.push_back(std::move(positions));
+            source->enregistrementsParNomReplie[nomReplie(m.nom)].push_back(id);
+        }
+        return source;
+    };
+    liensEntrees_ = construire(niveauxEntrees[0], metabolitesEntrees, false);
+    liensSorties_ = construire(niveauxSorties[0], metabolitesSorties, true);
 }
 
-void Recherche::rechercheReactionSorties(const vector<string>& champs, const set<string>& noms,
-                                         vector<Reaction>& niveau)
+std::shared_ptr<const RecetteLiens> Recherche::recetteUnion(SourceLiens& source, const vector<string>& noms)
 {
-    Reaction candidat(champs);
-    if (!nomCommun(candidat.produits, noms) || !reactionValide(candidat))
+    vector<std::uint32_t> listes;
+    for (const string& n : noms) {
+        const auto it = source.parNomReplie.find(nomReplie(n));
+        if (it != source.parNomReplie.end())
+            listes.push_back(it->second);
+    }
+    if (listes.empty())
+        return nullptr;
+    std::sort(listes.begin(), listes.end());
+    listes.erase(std::unique(listes.begin(), listes.end()), listes.end());
+    std::shared_ptr<const RecetteLiens>& recette = source.unions[listes];
+    if (!recette)
+        recette = std::make_shared<const RecetteLiens>(RecetteLiens{&source.listes, false, listes});
+    return recette;
+}
+
+std::shared_ptr<const RecetteLiens> Recherche::recetteSequence(const SourceLiens& source,
+                                                               const vector<const Inhibiteur*>& inhibiteurs)
+{
+    vector<std::uint32_t> listes;
+    for (const Inhibiteur* i : inhibiteurs) {
+        const auto it = source.enregistrementsParNomReplie.find(nomReplie(i->nom));
+        if (it != source.enregistrementsParNomReplie.end())
+            listes.insert(listes.end(), it->second.begin(), it->second.end());
+    }
+    if (listes.empty())
+        return nullptr;
+    return std::make_shared<const RecetteLiens>(RecetteLiens{&source.listes, true, std::move(listes)});
+}
+
+void Recherche::rechercheReactionEntrees(int L, const Reaction& r, const NomsReplies& noms,
+                                         ListeOrdonnee<Reaction>& niveau)
+{
+    if (!unNomParmi(r.substrats, noms) || !reactionValide(r))
         return;
-    const set<Reaction*> liens = rechercheAmont(candidat.produits, metabolitesSorties);
-    candidat.reactionsLiees.assign(liens.begin(), liens.end());
-    insertReaction(niveau, candidat);
+    Reaction candidat = r;
+    if (L == 1)
+        candidat.recetteLiens = recetteUnion(*liensEntrees_, candidat.substrats);
+    niveau.inserer(candidat);
+}
+
+void Recherche::rechercheReactionSorties(int L, const Reaction& r, const NomsReplies& noms,
+                                         ListeOrdonnee<Reaction>& niveau)
+{
+    if (!unNomParmi(r.produits, noms) || !reactionValide(r))
+        return;
+    Reaction candidat = r;
+    if (L == 1)
+        candidat.recetteLiens = recetteUnion(*liensSorties_, candidat.produits);
+    niveau.inserer(candidat);
 }
 
 set<Reaction*> Recherche::rechercheAmont(const vector<string>& noms, const vector<Metabolite>& metabolites)
@@ -170,95 +379,143 @@ void Recherche::rechercheInhibitions(int L)
 
 void Recherche::rechercheInhibitions_2(int L, const set<string>& noms)
 {
+    const LignesTexte& lignes = lignesInhibitions();
+    // Lines whose inhibitor (column 2, exact) is a name of the level; a line
+    // without a column 2 names no inhibitor.
+    const vector<std::uint32_t> selection = lignesDe(indexInhibitions().parNom, noms);
+
+    // The reactions of level L-1 by folded product, in stored order.
+    std::unordered_map<string, vector<Reaction*>> producteurs;
+    if (L >= 1)
+        for (Reaction& r : niveauxEntrees[static_cast<size_t>(L - 1)])
+            for (const string& p : r.produits) {
+                vector<Reaction*>& liste = producteurs[nomReplie(p)];
+                if (liste.empty() || liste.back() != &r)
+                    liste.push_back(&r);
+            }
+
     vector<Inhibiteur> liste;
-    parcoursInhibitions([&](const vector<string>& champs) {
-        // A line without an inhibitor column names no inhibitor.
-        if (champs.size() < 3 || noms.count(champs[2]) == 0)
-            return;
-        Inhibiteur i = Inhibiteur::lireLigne(champs);
-        if (!inhibiteurValide(i))
-            return;
-        liste.push_back(i);
-        if (L < 1)
-            return;
-        for (Reaction& r : niveauxEntrees[L - 1])
-            for (const string& p : r.produits)
-                if (ci_string_compare(p, i.nom) == 0)
-                    ajoutMetabolite(metabolitesEntrees, Metabolite{i.nom, {&r}});
-    });
+    std::unordered_set<string> nomsEnregistres;
+    for (std::uint32_t k : selection) {
+        try {
+            Inhibiteur i = Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t'));
+            if (!inhibiteurValide(i))
+                continue;
+            // The same name recorded again with the same reactions changes nothing.
+            if (L >= 1 && nomsEnregistres.insert(i.nom).second)
+                for (Reaction* r : producteurs[nomReplie(i.nom)])
+                    ajoutMetaboliteEntree(i.nom, r);
+            liste.push_back(std::move(i));
+        } catch (const ErreurLecture& e) {
+            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
+        }
+    }
+    rembobiner(requete.fluxInhibitions);
     inhibitionsEntrees.push_back(std::move(liste));
 }
 
 void Recherche::rechercheInhibiteursSorties_2(int L, const set<string>& numerosEC)
 {
+    const LignesTexte& lignes = lignesInhibitions();
+    const vector<std::uint32_t> selection = lignesDe(indexInhibitions().parEC, numerosEC);
+
+    vector<Reaction>& niveau = niveauxSorties[static_cast<size_t>(L)];
+    std::unordered_map<string, vector<Reaction*>> parEC;
+    for (Reaction& r : niveau)
+        parEC[r.numeroEC].push_back(&r);
+    // Names already in each reaction's two lists, so that a record whose
+    // name is there is left out without walking the list.
+    struct NomsPresents {
+        std::unordered_set<string> s;
+        std::unordered_set<string> ns;
+    };
+    std::unordered_map<Reaction*, NomsPresents> presents;
+
     vector<Inhibiteur> liste;
-    parcoursInhibitions([&](const vector<string>& champs) {
-        if (champs.empty() || numerosEC.count(champs[0]) == 0)
-            return;
-        Inhibiteur i = Inhibiteur::lireLigne(champs);
-        if (!inhibiteurValide(i))
-            return;
-        for (Reaction& r : niveauxSorties[L]) {
-            if (r.numeroEC != i.numeroEC)
+    for (std::uint32_t k : selection) {
+        try {
+            Inhibiteur i = Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t'));
+            if (!inhibiteurValide(i))
                 continue;
-            if (r.contexte == i.contexte)
-                r.ajoutInhibitions_S(i);
-            else
-                r.ajoutInhibitions_NS(i);
-            ajoutMetabolite(metabolitesSorties, Metabolite{i.nom, {&r}});
+            const auto it = parEC.find(i.numeroEC);
+            if (it != parEC.end()) {
+                for (Reaction* r : it->second) {
+                    auto [p, nouveau] = presents.try_emplace(r);
+                    if (nouveau) {
+                        for (const Inhibiteur& x : r->inhibiteursS)
+                            p->second.s.insert(x.nom);
+                        for (const Inhibiteur& x : r->inhibiteursNS)
+                            p->second.ns.insert(x.nom);
+                    }
+                    if (r->contexte == i.contexte) {
+                        if (p->second.s.insert(i.nom).second)
+                            r->inhibiteursS.push_back(i);
+                    } else if (p->second.ns.insert(i.nom).second) {
+                        r->inhibiteursNS.push_back(i);
+                    }
+                    ajoutMetaboliteSortie(i.nom, r);
+                }
+            }
+            liste.push_back(std::move(i));
+        } catch (const ErreurLecture& e) {
+            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
         }
-        liste.push_back(i);
-    });
+    }
+    rembobiner(requete.fluxInhibitions);
     inhibitionsSorties.push_back(std::move(liste));
 }
 
-void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, vector<Reaction>& niveau)
+void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, const Reaction& r,
+                                           ListeOrdonnee<Reaction>& niveau)
 {
-    vector<Inhibiteur> memeContexte;
-    vector<Inhibiteur> autreContexte;
-    estInhibee(champs[0], champs[2], inhibitionsEntrees[L], memeContexte, autreContexte);
-    if (memeContexte.empty() && autreContexte.empty())
+    const auto it = inhibitionsParEC_.find(champs[0]);
+    if (it == inhibitionsParEC_.end())
         return;
-    Reaction candidat(champs, autreContexte, memeContexte);
+    const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
+    vector<const Inhibiteur*> memeContexte;
+    vector<const Inhibiteur*> autreContexte;
+    for (size_t k : it->second)
+        (liste[k].contexte == champs[2] ? memeContexte : autreContexte).push_back(&liste[k]);
+    Reaction candidat = r;
+    for (const Inhibiteur* i : autreContexte)
+        candidat.inhibiteursNS.push_back(*i);
+    for (const Inhibiteur* i : memeContexte)
+        candidat.inhibiteursS.push_back(*i);
     if (!reactionValide(candidat))
         return;
-    for (const vector<Inhibiteur>* liste : {&memeContexte, &autreContexte})
-        for (const Inhibiteur& i : *liste)
-            for (const Metabolite& m : metabolitesEntrees)
-                if (ci_string_compare(m.nom, i.nom) == 0)
-                    candidat.reactionsLiees.insert(candidat.reactionsLiees.end(), m.reactionsImpliquees.begin(),
-                                                   m.reactionsImpliquees.end());
-    insertReaction(niveau, candidat);
+    if (L == 1) {
+        vector<const Inhibiteur*> ordre = memeContexte;
+        ordre.insert(ordre.end(), autreContexte.begin(), autreContexte.end());
+        candidat.recetteLiens = recetteSequence(*liensEntrees_, ordre);
+    }
+    niveau.inserer(candidat);
 }
 
-void Recherche::rechercheReactionsProduisantInhibiteur(int L, const vector<string>& champs,
-                                                       vector<Reaction>& niveau)
+void Recherche::rechercheReactionsProduisantInhibiteur(int L, const vector<string>& champs, const Reaction& r,
+                                                       ListeOrdonnee<Reaction>& niveau)
 {
-    if (L == 0 || static_cast<size_t>(L - 1) >= inhibitionsSorties.size())
+    if (L == 0 || inhibiteurSortieParNom_.empty())
         return;
-    const vector<Inhibiteur>& inhibiteurs = inhibitionsSorties[L - 1];
+    const vector<Inhibiteur>& inhibiteurs = inhibitionsSorties[static_cast<size_t>(L - 1)];
     for (const string& jeton : split(champs[4], string("-+-"))) {
-        for (const Inhibiteur& i : inhibiteurs) {
-            if (ci_string_compare(jeton, i.nom) != 0)
-                continue;
-            // Every further matching pair would build the same reaction, with
-            // the same outcome: the first pair decides for the line.
-            Reaction candidat(champs);
-            if (!reactionValide(candidat))
-                return;
-            for (const Metabolite& m : metabolitesSorties)
-                if (ci_string_compare(m.nom, i.nom) == 0)
-                    candidat.reactionsLiees.insert(candidat.reactionsLiees.end(), m.reactionsImpliquees.begin(),
-                                                   m.reactionsImpliquees.end());
-            insertReaction(niveau, candidat);
+        const auto it = inhibiteurSortieParNom_.find(nomReplie(jeton));
+        if (it == inhibiteurSortieParNom_.end())
+            continue;
+        // Every further matching pair would build the same reaction, with
+        // the same outcome: the first pair decides for the line.
+        if (!reactionValide(r))
             return;
-        }
+        Reaction candidat = r;
+        if (L == 1)
+            candidat.recetteLiens = recetteSequence(*liensSorties_, {&inhibiteurs[it->second]});
+        niveau.inserer(candidat);
+        return;
     }
 }
 
 void Recherche::rechercheEnzymesSortieAInhiber(int L, set<string>& numerosEC)
 {
-    for (const Reaction& r : niveauxSorties[L])
+    for (const Reaction& r : niveauxSorties[static_cast<size_t>(L)])
         numerosEC.insert(r.numeroEC);
 }
 
@@ -268,7 +525,7 @@ void Recherche::recherchePotentielsInhibiteurs(int L, set<string>& noms)
         noms.insert(requete.entrees.begin(), requete.entrees.end());
         return;
     }
-    for (const Reaction& r : niveauxEntrees[L - 1])
+    for (const Reaction& r : niveauxEntrees[static_cast<size_t>(L - 1)])
         noms.insert(r.produits.begin(), r.produits.end());
 }
 

@@ -4,14 +4,24 @@
 #pragma once
 
 #include "records/Inhibiteur.h"
+#include "records/ListeOrdonnee.h"
+#include "records/Liens.h"
 #include "records/Metabolite.h"
 #include "records/Reaction.h"
+#include "search/IndexTexte.h"
 
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Requete;
+
+// Folded names (see nomReplie), for the case-insensitive candidate tests.
+using NomsReplies = std::unordered_set<std::string>;
 
 class Recherche {
 public:
@@ -37,10 +47,12 @@ public:
     // Names of level L (inputs/outputs at level 0, else the names reached at
     // level L-1, which are also recorded as Metabolite records).
     void rechercheSubstratsProduits(int L, std::set<std::string>& nomsEntrees, std::set<std::string>& nomsSorties);
-    void rechercheReactionEntrees(const std::vector<std::string>& champs, const std::set<std::string>& noms,
-                                  std::vector<Reaction>& niveau);
-    void rechercheReactionSorties(const std::vector<std::string>& champs, const std::set<std::string>& noms,
-                                  std::vector<Reaction>& niveau);
+    // The line handlers, given the split line, the reaction read from it and
+    // the level under construction. The forward one stores the reaction when
+    // one of its substrates is a name of the level; the backward one when
+    // one of its products is.
+    void rechercheReactionEntrees(int L, const Reaction& r, const NomsReplies& noms, ListeOrdonnee<Reaction>& niveau);
+    void rechercheReactionSorties(int L, const Reaction& r, const NomsReplies& noms, ListeOrdonnee<Reaction>& niveau);
     // Addresses of the reactions recorded under any of the names (ignoring
     // letter case), in address order.
     std::set<Reaction*> rechercheAmont(const std::vector<std::string>& noms, const std::vector<Metabolite>& metabolites);
@@ -52,9 +64,14 @@ public:
     void rechercheInhibitions(int L);
     void rechercheInhibitions_2(int L, const std::set<std::string>& noms);
     void rechercheInhibiteursSorties_2(int L, const std::set<std::string>& numerosEC);
-    void rechercheReactionsInhibees(int L, const std::vector<std::string>& champs, std::vector<Reaction>& niveau);
-    void rechercheReactionsProduisantInhibiteur(int L, const std::vector<std::string>& champs,
-                                                std::vector<Reaction>& niveau);
+    // Stores the line's reaction when its EC number carries records of the
+    // forward inhibition list of level L, with those records as inhibitors.
+    void rechercheReactionsInhibees(int L, const std::vector<std::string>& champs, const Reaction& r,
+                                    ListeOrdonnee<Reaction>& niveau);
+    // From level 1 on, stores the line's reaction when a raw product token
+    // names an inhibitor of the backward inhibition list of level L-1.
+    void rechercheReactionsProduisantInhibiteur(int L, const std::vector<std::string>& champs, const Reaction& r,
+                                                ListeOrdonnee<Reaction>& niveau);
     // Ki and IC50 inside the active intervals.
     bool inhibiteurValide(const Inhibiteur& i) const;
 
@@ -64,9 +81,41 @@ public:
     void recherchePotentielsInhibiteurs(int L, std::set<std::string>& noms);
     void rechercheInhibiteursSorties(int L);
 
+    // The lines of the inhibitions text and their index, built at first use.
+    const LignesTexte& lignesInhibitions();
+    const IndexInhibitions& indexInhibitions();
+
 private:
-    // Reads every line of the inhibitions text, from its start, through
-    // traiter (given the split fields), then rewinds the text.
-    template <typename Traiter>
-    void parcoursInhibitions(Traiter traiter);
+    // Exact name -> position in metabolitesEntrees / metabolitesSorties.
+    std::unordered_map<std::string, size_t> positionsEntrees_;
+    std::unordered_map<std::string, size_t> positionsSorties_;
+    std::unique_ptr<LignesTexte> lignesReactions_;
+    std::unique_ptr<IndexReactions> indexReactions_;
+    std::unique_ptr<LignesTexte> lignesInhibitions_;
+    std::unique_ptr<IndexInhibitions> indexInhibitions_;
+
+    // What the links of level-1 reactions are made of, for one side: lists
+    // of level-0 positions by folded name (for the union of the tables'
+    // records that a handler's names match) and by table record (for the
+    // handlers that follow the table's order).
+    struct SourceLiens {
+        ListesNiveau0 listes;
+        std::unordered_map<std::string, std::uint32_t> parNomReplie;
+        std::unordered_map<std::string, std::vector<std::uint32_t>> enregistrementsParNomReplie;
+        std::map<std::vector<std::uint32_t>, std::shared_ptr<const RecetteLiens>> unions;
+    };
+    std::unique_ptr<SourceLiens> liensEntrees_;
+    std::unique_ptr<SourceLiens> liensSorties_;
+
+    // Per level: the forward inhibition list of the level by EC number, and
+    // the first record of each folded name of the backward list of L-1.
+    std::unordered_map<std::string, std::vector<size_t>> inhibitionsParEC_;
+    std::unordered_map<std::string, size_t> inhibiteurSortieParNom_;
+
+    void ajoutMetaboliteEntree(const std::string& nom, Reaction* r);
+    void ajoutMetaboliteSortie(const std::string& nom, Reaction* r);
+    void preparerLiens(int L);
+    std::shared_ptr<const RecetteLiens> recetteUnion(SourceLiens& source, const std::vector<std::string>& noms);
+    std::shared_ptr<const RecetteLiens> recetteSequence(const SourceLiens& source,
+                                                        const std::vector<const Inhibiteur*>& inhibiteurs);
 };

@@ -1,11 +1,15 @@
 #include "search/Traitement.h"
 
+#include "records/ListeOrdonnee.h"
 #include "records/fonctions.h"
 #include "search/Recherche.h"
 #include "search/Requete.h"
 #include "search/parcoursTexte.h"
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <unordered_map>
 
 using std::set;
 using std::string;
@@ -42,9 +46,12 @@ void Traitement::connexion()
 void Traitement::prodondeur1()
 {
     const vector<string>& sorties = rechercheTraitee->requete.sorties;
+    ListeOrdonnee<Reaction*> reseau;
+    reseau.charger(reactionsReseau);
     for (Reaction& r : rechercheTraitee->niveauxEntrees[0])
         if (elementCommun(sorties, r.produits))
-            insertReaction(reactionsReseau, r);
+            reseau.inserer(r);
+    reactionsReseau = reseau.aplatir();
 }
 
 void Traitement::prodondeur2()
@@ -68,6 +75,89 @@ void Traitement::prodondeur4()
     connexionEntreNiveau(1, 1);
 }
 
+namespace {
+
+// Inserts the linked reactions of r into the result list, each by the rule
+// of the ordered insertion, in their order; returns how many went in.
+// Linked reactions already in the list are passed over, and so is one that
+// the list refused while the run it would join has not changed since: the
+// walk would be the same and refuse it again, sorting nothing new. Position
+// lists of the recipes are kept without the reactions already in the list,
+// so a hub metabolite's thousands of links are walked once, not once per
+// reaction that consumes it.
+class InsertionLiens {
+public:
+    explicit InsertionLiens(ListeOrdonnee<Reaction*>& liste) : liste_(liste) {}
+
+
+    int inserer(const Reaction& r)
+    {
+        if (!r.recetteLiens) {
+            int inseres = 0;
+            for (Reaction* lie : r.reactionsLiees)
+                inseres += essayer(lie);
+            return inseres;
+        }
+        const RecetteLiens& recette = *r.recetteLiens;
+        if (recette.sequence) {
+            int inseres = 0;
+            for (std::uint32_t l : recette.listes)
+                for (std::uint32_t p : restantes(recette.source, l))
+                    inseres += essayer(recette.source->base + p);
+            return inseres;
+        }
+        // The union in ascending address order, each reaction once.
+        vector<std::uint32_t> positions;
+        for (std::uint32_t l : recette.listes) {
+            const vector<std::uint32_t>& liste = restantes(recette.source, l);
+            positions.insert(positions.end(), liste.begin(), liste.end());
+        }
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        int inseres = 0;
+        for (std::uint32_t p : positions)
+            inseres += essayer(recette.source->base + p);
+        return inseres;
+    }
+
+private:
+    ListeOrdonnee<Reaction*>& liste_;
+    std::map<std::pair<const ListesNiveau0*, std::uint32_t>, vector<std::uint32_t>> restantes_;
+    // A refused reaction, with the run that refused it and that run's version then.
+    struct Refus {
+        const ListeOrdonnee<Reaction*>::Serie* serie;
+        std::uint64_t version;
+    };
+    std::unordered_map<const Reaction*, Refus> refusees_;
+
+    int essayer(Reaction* r)
+    {
+        if (liste_.contient(r))
+            return 0;
+        const auto refus = refusees_.find(r);
+        if (refus != refusees_.end() && refus->second.serie->version == refus->second.version)
+            return 0;
+        if (liste_.inserer(*r))
+            return 1;
+        const auto* serie = liste_.serie(*r);
+        refusees_[r] = Refus{serie, serie->version};
+        return 0;
+    }
+
+    // The positions of a list whose reactions are not in the result list yet.
+    const vector<std::uint32_t>& restantes(const ListesNiveau0* source, std::uint32_t l)
+    {
+        auto [it, nouvelle] = restantes_.try_emplace({source, l});
+        if (nouvelle)
+            it->second = source->listes[l];
+        vector<std::uint32_t>& positions = it->second;
+        std::erase_if(positions, [&](std::uint32_t p) { return liste_.contient(source->base + p); });
+        return positions;
+    }
+};
+
+} // namespace
+
 int Traitement::connexionEntreNiveau(int e, int s)
 {
     const bool inhibitions = rechercheTraitee->requete.inhibitionsDemandees;
@@ -78,12 +168,20 @@ int Traitement::connexionEntreNiveau(int e, int s)
     set<string> inhibiteursSortie;
     int inseres = 0;
 
+    ListeOrdonnee<Reaction*> reseau;
+    ListeOrdonnee<Reaction*> entree;
+    ListeOrdonnee<Reaction*> sortie;
+    reseau.charger(reactionsReseau);
+    entree.charger(reactionsEntree);
+    sortie.charger(reactionsSortie);
+    InsertionLiens liens(reseau);
+
     // Adds r (and, above level 0, the reactions linked to it) to the result.
-    auto ajouter = [&](Reaction& r, vector<Reaction*>& cote, int niveau) {
-        insertReaction(cote, r);
-        inseres += insertReaction(reactionsReseau, r) ? 1 : 0;
+    auto ajouter = [&](Reaction& r, ListeOrdonnee<Reaction*>& cote, int niveau) {
+        cote.inserer(r);
+        inseres += reseau.inserer(r) ? 1 : 0;
         if (niveau > 0)
-            inseres += insertReaction(reactionsReseau, r.reactionsLiees);
+            inseres += liens.inserer(r);
     };
 
     for (const Reaction& r : niveauEntree)
@@ -104,7 +202,7 @@ int Traitement::connexionEntreNiveau(int e, int s)
                 continue;
             metabolitesCommuns.insert(x);
             if (!ajoutee) {
-                ajouter(r, reactionsSortie, s);
+                ajouter(r, sortie, s);
                 ajoutee = true;
             }
         }
@@ -120,7 +218,7 @@ int Traitement::connexionEntreNiveau(int e, int s)
                     continue;
                 metabolitesCommuns.insert(nom);
                 if (!ajoutee) {
-                    ajouter(r, reactionsSortie, s);
+                    ajouter(r, sortie, s);
                     ajoutee = true;
                 }
             }
@@ -134,15 +232,19 @@ int Traitement::connexionEntreNiveau(int e, int s)
             if (p == EAU)
                 continue;
             if (!ajoutee && substratsSortie.count(p) != 0) {
-                ajouter(r, reactionsEntree, e);
+                ajouter(r, entree, e);
                 ajoutee = true;
             }
             if (inhibitions && !ajoutee && inhibiteursSortie.count(p) != 0) {
-                ajouter(r, reactionsEntree, e);
+                ajouter(r, entree, e);
                 ajoutee = true;
             }
         }
     }
+
+    reactionsReseau = reseau.aplatir();
+    reactionsEntree = entree.aplatir();
+    reactionsSortie = sortie.aplatir();
 
     if (Requete::_verbose) {
         std::cerr << "Number of intermediate input products:    " << produitsEntree.size() << "\n";
@@ -156,26 +258,39 @@ void Traitement::rechercheInhibition()
 {
     set<string> nomsReactions;
     set<string> metabolitesReseau;
-    for (const Reaction* r : reactionsReseau) {
+    std::unordered_map<string, vector<Reaction*>> parEC;
+    for (Reaction* r : reactionsReseau) {
         nomsReactions.insert(r->numeroEC);
         metabolitesReseau.insert(r->substrats.begin(), r->substrats.end());
         metabolitesReseau.insert(r->produits.begin(), r->produits.end());
+        parEC[r->numeroEC].push_back(r);
     }
-    Requete& requete = rechercheTraitee->requete;
-    parcoursTexte(requete.fluxInhibitions, requete.fichierInhibitions, requete.lignesInhibitions,
-                  [&](const vector<string>& champs) {
-                      // A line without an inhibitor column names no inhibitor.
-                      if (champs.size() < 3 || nomsReactions.count(champs[0]) == 0
-                          || metabolitesReseau.count(champs[2]) == 0)
-                          return;
-                      const Inhibiteur inhibiteur = Inhibiteur::lireLigne(champs);
-                      for (Reaction* r : reactionsReseau) {
-                          if (r->numeroEC != champs[0])
-                              continue;
-                          if (champs[1] == r->contexte)
-                              r->inhibiteursS.push_back(inhibiteur);
-                          else
-                              r->inhibiteursNS.push_back(inhibiteur);
-                      }
-                  });
+    Recherche& recherche = *rechercheTraitee;
+    Requete& requete = recherche.requete;
+    const LignesTexte& lignes = recherche.lignesInhibitions();
+    const IndexInhibitions& index = recherche.indexInhibitions();
+    vector<std::uint32_t> selection;
+    for (const string& ec : nomsReactions) {
+        const auto it = index.parEC.find(ec);
+        if (it != index.parEC.end())
+            selection.insert(selection.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(selection.begin(), selection.end());
+    for (std::uint32_t k : selection) {
+        try {
+            const vector<string> champs = split(string(lignes.ligne(k)), '\t');
+            // A line without an inhibitor column names no inhibitor.
+            if (champs.size() < 3 || metabolitesReseau.count(champs[2]) == 0)
+                continue;
+            const Inhibiteur inhibiteur = Inhibiteur::lireLigne(champs);
+            for (Reaction* r : parEC[champs[0]]) {
+                if (champs[1] == r->contexte)
+                    r->inhibiteursS.push_back(inhibiteur);
+                else
+                    r->inhibiteursNS.push_back(inhibiteur);
+            }
+        } catch (const ErreurLecture& e) {
+            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
+        }
+    }
 }

@@ -261,16 +261,16 @@ TEST(Recherche, LevelOneLinksToEveryReactionThatProducedOneOfItsNames)
               (std::vector<V>{{"1.1.1.1", "1.1.1.2", "1.1.1.3"}, {"2.2.2.1", "2.2.2.2", "2.2.2.3"}}));
     std::vector<Reaction>& n0 = r.niveauxEntrees[0];
     for (const Reaction& x : n0)
-        EXPECT_TRUE(x.reactionsLiees.empty());
+        EXPECT_TRUE(x.liens().empty());
     ASSERT_EQ(noms(r.metabolitesEntrees), (V{"NADH", "nadh", "p", "q"}));
     EXPECT_EQ(r.metabolitesEntrees[0].reactionsImpliquees, (std::set<Reaction*>{&n0[0]}));
     EXPECT_EQ(r.metabolitesEntrees[1].reactionsImpliquees, (std::set<Reaction*>{&n0[1]}));
     const std::vector<Reaction>& n1 = r.niveauxEntrees[1];
-    EXPECT_EQ(n1[0].reactionsLiees, (Liens{&n0[0], &n0[1]}));
+    EXPECT_EQ(n1[0].liens(), (Liens{&n0[0], &n0[1]}));
     // Two substrates from one reaction: linked once.
-    EXPECT_EQ(n1[1].reactionsLiees, (Liens{&n0[2]}));
+    EXPECT_EQ(n1[1].liens(), (Liens{&n0[2]}));
     // Ascending address order, not the order of the substrates.
-    EXPECT_EQ(n1[2].reactionsLiees, (Liens{&n0[0], &n0[1], &n0[2]}));
+    EXPECT_EQ(n1[2].liens(), (Liens{&n0[0], &n0[1], &n0[2]}));
     EXPECT_TRUE(r.metabolitesSorties.empty());
 }
 
@@ -287,8 +287,8 @@ TEST(Recherche, BackwardLevelOneLinksToTheReactionsThatConsumedItsProducts)
     ASSERT_EQ(ecs(r.niveauxSorties), (std::vector<V>{{"3.3.3.1", "3.3.3.2"}, {"4.4.4.1", "4.4.4.2"}}));
     std::vector<Reaction>& s0 = r.niveauxSorties[0];
     EXPECT_EQ(noms(r.metabolitesSorties), (V{"m", "M", "n"}));
-    EXPECT_EQ(r.niveauxSorties[1][0].reactionsLiees, (Liens{&s0[0], &s0[1]}));
-    EXPECT_EQ(r.niveauxSorties[1][1].reactionsLiees, (Liens{&s0[1]}));
+    EXPECT_EQ(r.niveauxSorties[1][0].liens(), (Liens{&s0[0], &s0[1]}));
+    EXPECT_EQ(r.niveauxSorties[1][1].liens(), (Liens{&s0[1]}));
     EXPECT_TRUE(r.metabolitesEntrees.empty());
 }
 
@@ -314,8 +314,8 @@ TEST(Recherche, ReactionConsumingAnInputAndALevelZeroProductIsInBothLevels)
     Essai e({"a"}, {}, 2, {ligne("1.1.1.1", "a", "b"), ligne("1.1.1.2", "a-+-b", "c")});
     Recherche& r = e.lancer();
     ASSERT_EQ(ecs(r.niveauxEntrees), (std::vector<V>{{"1.1.1.1", "1.1.1.2"}, {"1.1.1.2"}}));
-    EXPECT_EQ(r.niveauxEntrees[1][0].reactionsLiees, (Liens{&r.niveauxEntrees[0][0]}));
-    EXPECT_TRUE(r.niveauxEntrees[0][1].reactionsLiees.empty());
+    EXPECT_EQ(r.niveauxEntrees[1][0].liens(), (Liens{&r.niveauxEntrees[0][0]}));
+    EXPECT_TRUE(r.niveauxEntrees[0][1].liens().empty());
 }
 
 TEST(Recherche, UnreadableReactionsLineEndsTheRunWithItsFileLine)
@@ -497,7 +497,7 @@ TEST(Recherche, InhibitedReactionsOfLevelZeroCarryTheirRecords)
     EXPECT_TRUE(candidate.inhibiteursS.empty());
     EXPECT_EQ(noms(candidate.inhibiteursNS), (V{"i"}));
     for (const Reaction& x : r.niveauxEntrees[0])
-        EXPECT_TRUE(x.reactionsLiees.empty());
+        EXPECT_TRUE(x.liens().empty());
     EXPECT_TRUE(r.niveauxSorties[0].empty());
 }
 
@@ -526,7 +526,7 @@ TEST(Recherche, InhibitedReactionOfLevelOneLinksToTheProducersOfItsInhibitors)
     const Reaction& inhibee = r.niveauxEntrees[1][0];
     EXPECT_EQ(noms(inhibee.inhibiteursS), (V{"m"}));
     EXPECT_EQ(noms(inhibee.inhibiteursNS), (V{"n"}));
-    EXPECT_EQ(inhibee.reactionsLiees, (Liens{&n0[0], &n0[1], &n0[1], &n0[2]}));
+    EXPECT_EQ(inhibee.liens(), (Liens{&n0[0], &n0[1], &n0[1], &n0[2]}));
 }
 
 TEST(Recherche, BackwardScanAttachesRecordsToEachLevelByExactQualifier)
@@ -568,7 +568,7 @@ TEST(Recherche, BackwardScanAttachesRecordsToEachLevelByExactQualifier)
     EXPECT_EQ(r.metabolitesSorties[1].reactionsImpliquees, (std::set<Reaction*>{&s0[0], &s0[1]}));
     EXPECT_EQ(r.metabolitesSorties[5].reactionsImpliquees,
               (std::set<Reaction*>{&r.niveauxSorties[1][0]}));
-    EXPECT_EQ(r.niveauxSorties[1][0].reactionsLiees, (Liens{&s0[1]}));
+    EXPECT_EQ(r.niveauxSorties[1][0].liens(), (Liens{&s0[1]}));
     ASSERT_EQ(r.inhibitionsEntrees.size(), 2u);
     EXPECT_TRUE(r.inhibitionsEntrees[0].empty() && r.inhibitionsEntrees[1].empty());
 }
@@ -593,10 +593,10 @@ TEST(Recherche, ReactionsProducingABackwardInhibitor)
     // The first matching pair, tokens first, decides the links: token Q with
     // the inhibitor of 2.2.2.2 only, though the plain backward step would link
     // both reactions through p.
-    EXPECT_EQ(r.niveauxSorties[1][0].reactionsLiees, (Liens{&s0[1]}));
+    EXPECT_EQ(r.niveauxSorties[1][0].liens(), (Liens{&s0[1]}));
     // A token with a coefficient matches no inhibitor: 7.7.7.7 comes from the
     // plain backward step, linked through its parsed names p and x.
-    EXPECT_EQ(r.niveauxSorties[1][1].reactionsLiees, (Liens{&s0[0], &s0[1]}));
+    EXPECT_EQ(r.niveauxSorties[1][1].liens(), (Liens{&s0[0], &s0[1]}));
 
     // Without outputs there is no backward inhibition list to produce.
     Essai sans({"a"}, {}, 2, reactions);

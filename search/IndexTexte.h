@@ -1,0 +1,50 @@
+// Indexes of the loaded data texts, so that a level visits only the lines
+// that can concern it, in the order of the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class Reaction;
+
+using Postings = std::vector<std::uint32_t>; // line numbers (0-based), ascending
+
+// The lines of a text as getline reads them: separated by "\n", a last line
+// without "\n" included when it is not empty.
+class LignesTexte {
+public:
+    explicit LignesTexte(std::string_view texte);
+    size_t taille() const { return debuts_.size(); }
+    std::string_view ligne(size_t k) const;
+
+private:
+    std::string_view texte_;
+    std::vector<size_t> debuts_;
+    std::vector<size_t> fins_;
+};
+
+// Adds line k to the postings of key, once.
+void ajouterPosting(std::unordered_map<std::string, Postings>& index, const std::string& cle, std::uint32_t k);
+
+// Lines of the reactions text by the names they hold (folded to lower case,
+// as the case-insensitive tests compare them) and by EC number (exact).
+struct IndexReactions {
+    std::unordered_map<std::string, Postings> parSubstrat;
+    std::unordered_map<std::string, Postings> parProduit;
+    std::unordered_map<std::string, Postings> parJetonProduit; // raw "-+-" pieces of the product column
+    std::unordered_map<std::string, Postings> parEC;
+
+    void ajouter(std::uint32_t k, const std::vector<std::string>& champs, const Reaction& r);
+};
+
+// Lines of the inhibitions text by EC number (column 0) and by inhibitor
+// name (column 2), both exact; a line without a column 2 has no name.
+struct IndexInhibitions {
+    std::unordered_map<std::string, Postings> parEC;
+    std::unordered_map<std::string, Postings> parNom;
+
+    explicit IndexInhibitions(const LignesTexte& lignes);
+};
