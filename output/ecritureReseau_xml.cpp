@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -83,71 +85,52 @@ string ecritureCompartiment_xml()
            "        </listOfCompartments>\n";
 }
 
-void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier)
-{
-    const string entete = ecritureEntete_xml();
-    const string compartiments = ecritureCompartiment_xml();
-    string especes;
-    string reactionsTexte;
-    lecture_xml(reactions, especes, reactionsTexte);
-    ecritureReseau_xml(fichier, entete, compartiments, especes, reactionsTexte);
-}
-
-void lecture_xml(vector<Reaction*>& reactions, string& especes, string& reactionsTexte)
-{
-    map<string, string> especeToId;
-    int compteurId = 0;
-    vector<Reaction*> reactionsEcrites;
-    for (Reaction* const& r : reactions)
-        remplirEspeceToId_xml(r, especeToId, compteurId);
-    reactionsTexte = ecritureReactions_xml(reactions, especeToId, reactionsEcrites, compteurId);
-    // An empty list element is invalid SBML: an empty network has none.
-    especes.clear();
-    if (!especeToId.empty()) {
-        especes += "        <listOfSpecies>\n";
-        for (const auto& [nom, id] : especeToId) {
-            especes += "            <species id=\"";
-            especes += id;
-            especes += "\" name=\"";
-            especes += echappementXml(nom);
-            especes += "\" compartment=\"default\">\n            </species>\n";
-        }
-        especes += "        </listOfSpecies>\n";
-    }
-    if (Requete::_verbose)
-        std::cerr << "Number of reactions found: " << reactionsEcrites.size() << std::endl;
-}
-
-void remplirEspeceToId_xml(Reaction* const& r, map<string, string>& especeToId, int& compteurId)
-{
-    remplirEspeceToId2_xml(cleEnzyme(*r), especeToId, compteurId);
-    for (const string& s : r->substrats)
-        remplirEspeceToId2_xml(s, especeToId, compteurId);
-    for (const string& p : r->produits)
-        remplirEspeceToId2_xml(p, especeToId, compteurId);
-    for (const Inhibiteur& i : r->inhibiteursNS)
-        remplirEspeceToId2_xml(i.nom, especeToId, compteurId);
-    for (const Inhibiteur& i : r->inhibiteursS)
-        remplirEspeceToId2_xml(i.nom, especeToId, compteurId);
-}
-
-void remplirEspeceToId2_xml(const string& nom, map<string, string>& especeToId, int& compteurId)
-{
-    if (especeToId.count(nom) != 0)
-        return;
-    string id = "s";
-    id += itos(++compteurId);
-    especeToId.emplace(nom, std::move(id));
-}
-
 namespace {
+
+// Fast lookups into the species table while one document is written: the
+// table is ordered by name for the listOfSpecies, but a large network looks
+// names up millions of times. Lists of inhibitors shared by many reactions
+// are registered once.
+struct IndexEspeces {
+    std::unordered_map<std::string_view, const string*> ids; // views of the table's keys
+    std::unordered_set<const vector<Inhibiteur>*> listesVues;
+};
+
+IndexEspeces* indexCourant = nullptr;
+
+// The index is in use for one document only, whatever way its writing ends.
+struct IndexEnUsage {
+    explicit IndexEnUsage(IndexEspeces& index) { indexCourant = &index; }
+    ~IndexEnUsage() { indexCourant = nullptr; }
+    IndexEnUsage(const IndexEnUsage&) = delete;
+    IndexEnUsage& operator=(const IndexEnUsage&) = delete;
+};
+
+void enregistrer(const string& nom, map<string, string>& especeToId, int& compteurId)
+{
+    if (indexCourant != nullptr && indexCourant->ids.count(nom) != 0)
+        return;
+    remplirEspeceToId2_xml(nom, especeToId, compteurId);
+    if (indexCourant != nullptr) {
+        const auto it = especeToId.find(nom);
+        indexCourant->ids.emplace(it->first, &it->second);
+    }
+}
+
+void enregistrerListe(const ListeInhibiteurs& liste, map<string, string>& especeToId, int& compteurId)
+{
+    if (indexCourant != nullptr && !indexCourant->listesVues.insert(&liste.vecteur()).second)
+        return;
+    for (const Inhibiteur& i : liste)
+        enregistrer(i.nom, especeToId, compteurId);
+}
 
 // The inhibitor names of a reaction, each list sorted, as memeInhibiteurs
 // compares them.
 string cleInhibiteurs(const Reaction& r)
 {
     string cle;
-    for (const vector<Inhibiteur>* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
+    for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
         vector<string> noms;
         for (const Inhibiteur& i : *liste)
             noms.push_back(i.nom);
@@ -163,8 +146,10 @@ string cleInhibiteurs(const Reaction& r)
 
 void trierInhibiteurs(Reaction& r)
 {
-    std::sort(r.inhibiteursNS.begin(), r.inhibiteursNS.end());
-    std::sort(r.inhibiteursS.begin(), r.inhibiteursS.end());
+    for (ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
+        vector<Inhibiteur>& v = liste->modifiable();
+        std::sort(v.begin(), v.end());
+    }
 }
 
 // The merging of the list, computed before anything is written. Every later
@@ -177,28 +162,41 @@ void trierInhibiteurs(Reaction& r)
 struct Fusion {
     vector<char> fusionnee;
     vector<vector<size_t>> absorbees; // per written reaction, in list order
+    size_t ecrites = 0;
 };
 
 Fusion calculerFusion(vector<Reaction*>& reactions)
 {
     const size_t n = reactions.size();
-    Fusion f{vector<char>(n, 0), vector<vector<size_t>>(n)};
+    Fusion f{vector<char>(n, 0), vector<vector<size_t>>(n), n};
     // Groups with equal names and equal inhibitor list sizes, in list order.
     std::unordered_map<string, vector<size_t>> groupes;
-    vector<string> cles(n);
     for (size_t k = 0; k < n; ++k) {
         const Reaction& r = *reactions[k];
-        cles[k] = r.cleSubstrats() + '\n' + r.cleProduits() + '\n' + std::to_string(r.inhibiteursNS.size()) + ' '
-                + std::to_string(r.inhibiteursS.size());
-        groupes[cles[k]].push_back(k);
+        string cle = r.cleSubstrats();
+        cle += '\n';
+        cle += r.cleProduits();
+        cle += '\n';
+        cle += std::to_string(r.inhibiteursNS.size());
+        cle += ' ';
+        cle += std::to_string(r.inhibiteursS.size());
+        groupes[cle].push_back(k);
     }
     for (auto& [cle, membres] : groupes) {
         if (membres.size() < 2)
             continue;
         // Within a group: same inhibitor names, merged into the first.
+        std::map<std::pair<const void*, const void*>, string> clesCalculees;
+        auto cleDe = [&](size_t k) -> const string& {
+            const Reaction& r = *reactions[k];
+            string& c = clesCalculees[{&r.inhibiteursNS.vecteur(), &r.inhibiteursS.vecteur()}];
+            if (c.empty())
+                c = cleInhibiteurs(r);
+            return c;
+        };
         std::unordered_map<string, vector<size_t>> classes;
         for (size_t k : membres)
-            classes[cleInhibiteurs(*reactions[k])].push_back(k);
+            classes[cleDe(k)].push_back(k);
         size_t vivantes = membres.size();
         bool tries = false;
         for (size_t k : membres) {
@@ -209,54 +207,85 @@ Fusion calculerFusion(vector<Reaction*>& reactions)
                 break;
             // The first reaction of the group is compared with all the
             // others: every list of the group gets sorted then.
+            const vector<size_t>& classe = classes[cleDe(k)];
             if (!tries) {
                 for (size_t m : membres)
                     trierInhibiteurs(*reactions[m]);
                 tries = true;
             }
-            for (size_t autre : classes[cleInhibiteurs(*reactions[k])]) {
+            for (size_t autre : classe) {
                 if (autre <= k || f.fusionnee[autre])
                     continue;
                 f.fusionnee[autre] = 1;
                 f.absorbees[k].push_back(autre);
                 --vivantes;
+                --f.ecrites;
             }
         }
     }
     return f;
 }
 
-} // namespace
-
-string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& especeToId,
-                             vector<Reaction*>& reactionsEcrites, int& compteurId)
+// Writes the listOfReactions of a merged list and shortens the list to the
+// written reactions.
+void ecrireReactions(std::ostream& sortie, vector<Reaction*>& reactions, const Fusion& fusion,
+                     map<string, string>& especeToId, vector<Reaction*>& reactionsEcrites, int& compteurId)
 {
     if (reactions.empty())
-        return string();
-    const string modifierTag = Requete::_wrong_modifier_tag ? "speciesReference" : "modifierSpeciesReference";
-    auto ligneModificateur = [&](string& texte, const string& id, const char* sbo) {
-        texte += "                    <" + modifierTag + " species=\"" + id + "\" sboTerm=\"" + sbo + "\" />\n";
+        return;
+    auto id = [&](const string& nom) -> const string& {
+        if (indexCourant != nullptr) {
+            const auto it = indexCourant->ids.find(nom);
+            if (it != indexCourant->ids.end())
+                return *it->second;
+        }
+        return especeToId[nom];
+    };
+    const string debutModificateur = string("                    <")
+                                   + (Requete::_wrong_modifier_tag ? "speciesReference" : "modifierSpeciesReference")
+                                   + " species=\"";
+    auto ligneModificateur = [&](string& texte, const string& ident, const char* sbo) {
+        texte += debutModificateur;
+        texte += ident;
+        texte += "\" sboTerm=\"";
+        texte += sbo;
+        texte += "\" />\n";
     };
     auto listeReferences = [&](string& texte, const vector<string>& noms, const char* element) {
         if (noms.empty())
             return;
-        texte += string("                <") + element + ">\n";
-        for (const string& nom : noms)
-            texte += "                    <speciesReference species=\"" + especeToId[nom]
-                   + "\">\n                    </speciesReference>\n";
-        texte += string("                </") + element + ">\n";
+        texte += "                <";
+        texte += element;
+        texte += ">\n";
+        for (const string& nom : noms) {
+            texte += "                    <speciesReference species=\"";
+            texte += id(nom);
+            texte += "\">\n                    </speciesReference>\n";
+        }
+        texte += "                </";
+        texte += element;
+        texte += ">\n";
+    };
+    // The inhibitor lines of lists that many reactions share are built once.
+    std::map<std::pair<const void*, const void*>, string> lignesInhibiteurs;
+    auto inhibiteurs = [&](const Reaction& R) -> const string& {
+        string& lignes = lignesInhibiteurs[{&R.inhibiteursS.vecteur(), &R.inhibiteursNS.vecteur()}];
+        if (!lignes.empty() || (R.inhibiteursS.empty() && R.inhibiteursNS.empty()))
+            return lignes;
+        // Identifiers are "s" and digits, so the case-insensitive test of
+        // whether one is already written is a plain set lookup.
+        std::unordered_set<std::string_view> ecrits;
+        for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
+            for (const Inhibiteur& i : *liste) {
+                const string& ident = id(i.nom);
+                if (ecrits.insert(ident).second)
+                    ligneModificateur(lignes, ident, "SBO:0000020");
+            }
+        return lignes;
     };
 
-    // The references are written from the lists as they stand before the
-    // merging, which may sort them afterwards.
-    vector<string> references(reactions.size());
-    for (size_t k = 0; k < reactions.size(); ++k) {
-        listeReferences(references[k], reactions[k]->substrats, "listOfReactants");
-        listeReferences(references[k], reactions[k]->produits, "listOfProducts");
-    }
-    const Fusion fusion = calculerFusion(reactions);
-
     vector<Reaction*> ecrites;
+    ecrites.reserve(fusion.ecrites);
     string texte = "        <listOfReactions>\n";
     for (size_t k = 0; k < reactions.size(); ++k) {
         if (fusion.fusionnee[k])
@@ -264,50 +293,150 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
         Reaction* R = reactions[k];
         ecrites.push_back(R);
         reactionsEcrites.push_back(R);
-        texte += "            <reaction id=\"re" + itos(++compteurId) + "\" reversible=\""
-               + (R->reversible ? "true" : "false") + "\">\n";
-        texte += references[k];
+        texte += "            <reaction id=\"re";
+        texte += itos(++compteurId);
+        texte += "\" reversible=\"";
+        texte += R->reversible ? "true" : "false";
+        texte += "\">\n";
+        listeReferences(texte, R->substrats, "listOfReactants");
+        listeReferences(texte, R->produits, "listOfProducts");
         texte += "                <listOfModifiers>\n";
-        ligneModificateur(texte, especeToId[cleEnzyme(*R)], "SBO:0000460");
+        ligneModificateur(texte, id(cleEnzyme(*R)), "SBO:0000460");
         vector<string> ecEcrits{R->numeroEC};
         for (size_t autre : fusion.absorbees[k]) {
             const Reaction* O = reactions[autre];
             if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
-                ligneModificateur(texte, especeToId[cleEnzyme(*O)], "SBO:0000460");
+                ligneModificateur(texte, id(cleEnzyme(*O)), "SBO:0000460");
                 ecEcrits.push_back(O->numeroEC);
             }
         }
-        // Identifiers are "s" and digits, so the case-insensitive test of
-        // whether one is already written is a plain set lookup.
-        std::unordered_set<string> inhibiteursEcrits;
-        for (const vector<Inhibiteur>* liste : {&R->inhibiteursS, &R->inhibiteursNS}) {
-            for (const Inhibiteur& i : *liste) {
-                const string& id = especeToId[i.nom];
-                if (inhibiteursEcrits.insert(id).second)
-                    ligneModificateur(texte, id, "SBO:0000020");
-            }
-        }
+        texte += inhibiteurs(*R);
         texte += "                </listOfModifiers>\n            </reaction>\n";
+        if (texte.size() > (1u << 20)) {
+            sortie << texte;
+            texte.clear();
+        }
     }
     texte += "        </listOfReactions>\n";
+    sortie << texte;
     reactions = std::move(ecrites);
-    return texte;
+}
+
+string texteEspeces(const map<string, string>& especeToId)
+{
+    // An empty list element is invalid SBML: an empty network has none.
+    if (especeToId.empty())
+        return string();
+    string especes = "        <listOfSpecies>\n";
+    for (const auto& [nom, id] : especeToId) {
+        especes += "            <species id=\"";
+        especes += id;
+        especes += "\" name=\"";
+        especes += echappementXml(nom);
+        especes += "\" compartment=\"default\">\n            </species>\n";
+    }
+    especes += "        </listOfSpecies>\n";
+    return especes;
+}
+
+void compterReactions(size_t nombre)
+{
+    if (Requete::_verbose)
+        std::cerr << "Number of reactions found: " << nombre << std::endl;
+}
+
+[[noreturn]] void ecritureImpossible(const string& fichier)
+{
+    std::cerr << "Unable to write to file " << fichier << std::endl;
+    terminer(1);
+}
+
+} // namespace
+
+void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier)
+{
+    // The document is written as it is built, rather than held whole in
+    // memory: a network of a large database can make gigabytes of it.
+    IndexEspeces index;
+    const IndexEnUsage usage(index);
+    map<string, string> especeToId;
+    int compteurId = 0;
+    for (Reaction* const& r : reactions)
+        remplirEspeceToId_xml(r, especeToId, compteurId);
+    const Fusion fusion = calculerFusion(reactions);
+    compterReactions(fusion.ecrites);
+    // The merged reactions leave the caller's list whether or not the file
+    // can be written.
+    vector<Reaction*> liste = reactions;
+    std::erase_if(reactions, [&, k = size_t{0}](Reaction*) mutable { return fusion.fusionnee[k++] != 0; });
+
+    std::ofstream sortie(fichier, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!sortie) {
+        std::cerr << "Unable to open " << fichier << std::endl;
+        terminer(1);
+    }
+    sortie << ecritureEntete_xml() << ecritureCompartiment_xml() << texteEspeces(especeToId);
+    vector<Reaction*> reactionsEcrites;
+    ecrireReactions(sortie, liste, fusion, especeToId, reactionsEcrites, compteurId);
+    sortie << "    </model>\n</sbml>\n";
+    sortie.close();
+    if (!sortie)
+        ecritureImpossible(fichier);
+}
+
+void lecture_xml(vector<Reaction*>& reactions, string& especes, string& reactionsTexte)
+{
+    map<string, string> especeToId;
+    int compteurId = 0;
+    vector<Reaction*> reactionsEcrites;
+    for (Reaction* const& r : reactions)
+        remplirEspeceToId_xml(r, especeToId, compteurId);
+    reactionsTexte = ecritureReactions_xml(reactions, especeToId, reactionsEcrites, compteurId);
+    especes = texteEspeces(especeToId);
+    compterReactions(reactionsEcrites.size());
+}
+
+void remplirEspeceToId_xml(Reaction* const& r, map<string, string>& especeToId, int& compteurId)
+{
+    enregistrer(cleEnzyme(*r), especeToId, compteurId);
+    for (const string& s : r->substrats)
+        enregistrer(s, especeToId, compteurId);
+    for (const string& p : r->produits)
+        enregistrer(p, especeToId, compteurId);
+    enregistrerListe(r->inhibiteursNS, especeToId, compteurId);
+    enregistrerListe(r->inhibiteursS, especeToId, compteurId);
+}
+
+void remplirEspeceToId2_xml(const string& nom, map<string, string>& especeToId, int& compteurId)
+{
+    if (especeToId.count(nom) != 0)
+        return;
+    string id = "s";
+    id += itos(++compteurId);
+    especeToId.emplace(nom, std::move(id));
+}
+
+string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& especeToId,
+                             vector<Reaction*>& reactionsEcrites, int& compteurId)
+{
+    std::ostringstream texte;
+    const Fusion fusion = calculerFusion(reactions);
+    ecrireReactions(texte, reactions, fusion, especeToId, reactionsEcrites, compteurId);
+    return texte.str();
 }
 
 void ecritureReseau_xml(const string& fichier, const string& entete, const string& compartiments,
                         const string& especes, const string& reactionsTexte)
 {
-    std::ofstream sortie(fichier, std::ios::out | std::ios::trunc);
+    std::ofstream sortie(fichier, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!sortie) {
         std::cerr << "Unable to open " << fichier << std::endl;
         terminer(1);
     }
     sortie << entete << compartiments << especes << reactionsTexte << "    </model>\n</sbml>\n";
     sortie.close();
-    if (!sortie) {
-        std::cerr << "Unable to write to file " << fichier << std::endl;
-        terminer(1);
-    }
+    if (!sortie)
+        ecritureImpossible(fichier);
 }
 
 string nomAbsolu_xml(const string& chemin)

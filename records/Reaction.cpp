@@ -18,7 +18,7 @@ float lireValeur(const string& piece, const char* quoi)
     return valeur;
 }
 
-void ajoutSiNouveau(vector<Inhibiteur>& liste, Inhibiteur&& i)
+void ajoutSiNouveau(ListeInhibiteurs& liste, Inhibiteur&& i)
 {
     for (const Inhibiteur& present : liste)
         if (present.nom == i.nom)
@@ -178,11 +178,9 @@ bool Reaction::memeInhibiteurs(Reaction* o)
 {
     if (inhibiteursNS.size() != o->inhibiteursNS.size() || inhibiteursS.size() != o->inhibiteursS.size())
         return false;
-    std::sort(inhibiteursNS.begin(), inhibiteursNS.end());
-    std::sort(inhibiteursS.begin(), inhibiteursS.end());
-    std::sort(o->inhibiteursNS.begin(), o->inhibiteursNS.end());
-    std::sort(o->inhibiteursS.begin(), o->inhibiteursS.end());
-    auto memesNoms = [](const vector<Inhibiteur>& a, const vector<Inhibiteur>& b) {
+    for (ListeInhibiteurs* liste : {&inhibiteursNS, &inhibiteursS, &o->inhibiteursNS, &o->inhibiteursS})
+        std::sort(liste->modifiable().begin(), liste->modifiable().end());
+    auto memesNoms = [](const ListeInhibiteurs& a, const ListeInhibiteurs& b) {
         for (size_t i = 0; i < a.size(); ++i)
             if (a[i].nom != b[i].nom)
                 return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/Inhibiteur.h"
+#include "records/ListeInhibiteurs.h"
 #include "records/Liens.h"
 
 #include <memory>
@@ -22,8 +23,8 @@ public:
     std::vector<float> km;
     std::vector<float> kcat;
     std::vector<float> ph;
-    std::vector<Inhibiteur> inhibiteursNS; // records whose qualifier differs from the reaction's
-    std::vector<Inhibiteur> inhibiteursS;  // records with the reaction's qualifier
+    ListeInhibiteurs inhibiteursNS; // records whose qualifier differs from the reaction's
+    ListeInhibiteurs inhibiteursS;  // records with the reaction's qualifier
     // Reactions of the previous level of the same side, not owned: given as
     // a list, or by the search as a recipe (which then takes precedence).
     std::vector<Reaction*> reactionsLiees;

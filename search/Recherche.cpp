@@ -132,6 +132,7 @@ void Recherche::rechercheReactions(int L)
 
     // The inhibition lists of the level, indexed for the two inhibition handlers.
     inhibitionsParEC_.clear();
+    inhibiteursParECContexte_.clear();
     inhibiteurSortieParNom_.clear();
     if (inhibitions) {
         const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
@@ -471,23 +472,29 @@ void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, 
     const auto it = inhibitionsParEC_.find(champs[0]);
     if (it == inhibitionsParEC_.end())
         return;
-    const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
-    vector<const Inhibiteur*> memeContexte;
-    vector<const Inhibiteur*> autreContexte;
-    for (size_t k : it->second)
-        (liste[k].contexte == champs[2] ? memeContexte : autreContexte).push_back(&liste[k]);
+    auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace({champs[0], champs[2]});
+    InhibiteursDeLigne& inhibiteurs = cache->second;
+    if (nouveau) {
+        const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
+        vector<Inhibiteur> memeContexte;
+        vector<Inhibiteur> autreContexte;
+        vector<const Inhibiteur*> ordre;
+        for (size_t k : it->second)
+            (liste[k].contexte == champs[2] ? memeContexte : autreContexte).push_back(liste[k]);
+        for (const vector<Inhibiteur>* part : {&memeContexte, &autreContexte})
+            for (const Inhibiteur& i : *part)
+                ordre.push_back(&i);
+        if (L == 1)
+            inhibiteurs.liens = recetteSequence(*liensEntrees_, ordre);
+        inhibiteurs.memeContexte = std::move(memeContexte);
+        inhibiteurs.autreContexte = std::move(autreContexte);
+    }
     Reaction candidat = r;
-    for (const Inhibiteur* i : autreContexte)
-        candidat.inhibiteursNS.push_back(*i);
-    for (const Inhibiteur* i : memeContexte)
-        candidat.inhibiteursS.push_back(*i);
+    candidat.inhibiteursNS = inhibiteurs.autreContexte;
+    candidat.inhibiteursS = inhibiteurs.memeContexte;
     if (!reactionValide(candidat))
         return;
-    if (L == 1) {
-        vector<const Inhibiteur*> ordre = memeContexte;
-        ordre.insert(ordre.end(), autreContexte.begin(), autreContexte.end());
-        candidat.recetteLiens = recetteSequence(*liensEntrees_, ordre);
-    }
+    candidat.recetteLiens = inhibiteurs.liens;
     niveau.inserer(candidat);
 }
 

@@ -208,7 +208,7 @@ int Traitement::connexionEntreNiveau(int e, int s)
         }
         if (!inhibitions)
             continue;
-        for (const vector<Inhibiteur>* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
+        for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
             for (size_t k = 0; k < liste->size(); ++k) {
                 const string nom = (*liste)[k].nom;
                 if (nom == EAU)
