@@ -33,11 +33,41 @@ const typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::serie(cons
 template <typename Element>
 bool ListeOrdonnee<Element>::inserer(Reaction& r)
 {
-    constexpr bool parAdresse = std::is_pointer_v<Element>;
-    if constexpr (parAdresse) {
+    if constexpr (std::is_pointer_v<Element>) {
         if (adresses_.count(&r) != 0)
             return true;
+        Serie* s = placer(r);
+        if (s == nullptr)
+            return false;
+        s->elements.insert(s->elements.begin(), &r);
+        adresses_.insert(&r);
+        return true;
+    } else {
+        Serie* s = placer(r);
+        if (s == nullptr)
+            return false;
+        s->elements.insert(s->elements.begin(), r);
+        return true;
     }
+}
+
+template <typename Element>
+bool ListeOrdonnee<Element>::inserer(Reaction&& r)
+{
+    if constexpr (std::is_pointer_v<Element>) {
+        return inserer(r);
+    } else {
+        Serie* s = placer(r);
+        if (s == nullptr)
+            return false;
+        s->elements.insert(s->elements.begin(), std::move(r));
+        return true;
+    }
+}
+
+template <typename Element>
+typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction& r)
+{
     const CleReaction k = cle(r);
     auto it = series_.lower_bound(k);
     const bool serieExiste = it != series_.end() && !(k < it->first);
@@ -57,7 +87,7 @@ bool ListeOrdonnee<Element>::inserer(Reaction& r)
                 break;
         }
         if (passes > 0)
-            return false;
+            return nullptr;
     }
     // The reaction before the stop point is the last of the previous run: its
     // operator!= sorts its substrates when EC number, qualifier and substrate
@@ -70,15 +100,8 @@ bool ListeOrdonnee<Element>::inserer(Reaction& r)
     }
     if (!serieExiste)
         it = series_.emplace_hint(it, k, Serie{});
-    Serie& s = it->second;
-    if constexpr (parAdresse) {
-        s.elements.insert(s.elements.begin(), &r);
-        adresses_.insert(&r);
-    } else {
-        s.elements.insert(s.elements.begin(), r);
-    }
-    ++s.version;
-    return true;
+    ++it->second.version;
+    return &it->second;
 }
 
 template <typename Element>

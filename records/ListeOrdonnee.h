@@ -48,6 +48,8 @@ public:
     // r is refused as a repeat. For addresses, an address already in the
     // list is not inserted again and counts as true.
     bool inserer(Reaction& r);
+    // The same for a reaction that the caller no longer needs: stored by move.
+    bool inserer(Reaction&& r);
     bool contient(const Reaction* r) const { return adresses_.count(r) != 0; }
     // The run in which r would stand, or null.
     const Serie* serie(const Reaction& r) const;
@@ -60,6 +62,8 @@ public:
 
 private:
     std::map<CleReaction, Serie> series_;
+    // The run where r goes, or null when r is refused.
+    Serie* placer(Reaction& r);
     std::unordered_set<const Reaction*> adresses_; // addresses only
 };
 

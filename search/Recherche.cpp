@@ -298,7 +298,8 @@ std::shared_ptr<const RecetteLiens> Recherche::recetteUnion(SourceLiens& source,
         return nullptr;
     std::sort(listes.begin(), listes.end());
     listes.erase(std::unique(listes.begin(), listes.end()), listes.end());
-    std::shared_ptr<const RecetteLiens>& recette = source.unions[listes];
+    std::shared_ptr<const RecetteLiens>& recette =
+        source.unions[string(reinterpret_cast<const char*>(listes.data()), listes.size() * sizeof(listes[0]))];
     if (!recette)
         recette = std::make_shared<const RecetteLiens>(RecetteLiens{&source.listes, false, listes});
     return recette;
@@ -326,7 +327,7 @@ void Recherche::rechercheReactionEntrees(int L, const Reaction& r, const NomsRep
     Reaction candidat = r;
     if (L == 1)
         candidat.recetteLiens = recetteUnion(*liensEntrees_, candidat.substrats);
-    niveau.inserer(candidat);
+    niveau.inserer(std::move(candidat));
 }
 
 void Recherche::rechercheReactionSorties(int L, const Reaction& r, const NomsReplies& noms,
@@ -337,7 +338,7 @@ void Recherche::rechercheReactionSorties(int L, const Reaction& r, const NomsRep
     Reaction candidat = r;
     if (L == 1)
         candidat.recetteLiens = recetteUnion(*liensSorties_, candidat.produits);
-    niveau.inserer(candidat);
+    niveau.inserer(std::move(candidat));
 }
 
 set<Reaction*> Recherche::rechercheAmont(const vector<string>& noms, const vector<Metabolite>& metabolites)
@@ -472,7 +473,7 @@ void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, 
     const auto it = inhibitionsParEC_.find(champs[0]);
     if (it == inhibitionsParEC_.end())
         return;
-    auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace({champs[0], champs[2]});
+    auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace(champs[0] + '\t' + champs[2]);
     InhibiteursDeLigne& inhibiteurs = cache->second;
     if (nouveau) {
         const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
@@ -495,7 +496,7 @@ void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, 
     if (!reactionValide(candidat))
         return;
     candidat.recetteLiens = inhibiteurs.liens;
-    niveau.inserer(candidat);
+    niveau.inserer(std::move(candidat));
 }
 
 void Recherche::rechercheReactionsProduisantInhibiteur(int L, const vector<string>& champs, const Reaction& r,
@@ -515,7 +516,7 @@ void Recherche::rechercheReactionsProduisantInhibiteur(int L, const vector<strin
         Reaction candidat = r;
         if (L == 1)
             candidat.recetteLiens = recetteSequence(*liensSorties_, {&inhibiteurs[it->second]});
-        niveau.inserer(candidat);
+        niveau.inserer(std::move(candidat));
         return;
     }
 }

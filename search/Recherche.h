@@ -102,7 +102,7 @@ private:
         ListesNiveau0 listes;
         std::unordered_map<std::string, std::uint32_t> parNomReplie;
         std::unordered_map<std::string, std::vector<std::uint32_t>> enregistrementsParNomReplie;
-        std::map<std::vector<std::uint32_t>, std::shared_ptr<const RecetteLiens>> unions;
+        std::unordered_map<std::string, std::shared_ptr<const RecetteLiens>> unions; // key: the list ids' bytes
     };
     std::unique_ptr<SourceLiens> liensEntrees_;
     std::unique_ptr<SourceLiens> liensSorties_;
@@ -117,7 +117,7 @@ private:
         ListeInhibiteurs autreContexte;
         std::shared_ptr<const RecetteLiens> liens;
     };
-    std::map<std::pair<std::string, std::string>, InhibiteursDeLigne> inhibiteursParECContexte_;
+    std::unordered_map<std::string, InhibiteursDeLigne> inhibiteursParECContexte_; // key: EC "\t" qualifier
     std::unordered_map<std::string, size_t> inhibiteurSortieParNom_;
 
     void ajoutMetaboliteEntree(const std::string& nom, Reaction* r);
