@@ -1,5 +1,7 @@
 #include "output/ecritureReseau.h"
 
+#include "output/FichierSortie.h"
+
 #include "records/Reaction.h"
 #include "search/FinExecution.h"
 
@@ -39,11 +41,12 @@ void ajout_vecteur_flux(const vector<float>& valeurs, std::ofstream& flux, strin
 
 void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichier)
 {
-    std::ofstream flux(fichier, std::ios::out | std::ios::trunc);
-    if (!flux) {
+    FichierSortie sortie(fichier);
+    if (!sortie.ouvert()) {
         std::cerr << "Unable to open " << fichier << std::endl;
         terminer(1);
     }
+    std::ofstream& flux = sortie.flux();
     for (const Reaction* r : reactions) {
         flux << r->numeroEC << " : ";
         ajout_vecteur_flux(r->substrats, flux, " + ");
@@ -51,8 +54,7 @@ void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichie
         ajout_vecteur_flux(r->produits, flux, " + ");
         flux << '\n';
     }
-    flux.close();
-    if (!flux) {
+    if (!sortie.terminer()) {
         std::cerr << "Unable to write to file " << fichier << std::endl;
         terminer(1);
     }
@@ -60,11 +62,12 @@ void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichie
 
 bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)
 {
-    std::ofstream flux(fichier, std::ios::out | std::ios::trunc);
-    if (!flux) {
+    FichierSortie sortie(fichier);
+    if (!sortie.ouvert()) {
         std::cerr << "Unable to write to file " << fichier << std::endl;
         return false;
     }
+    std::ofstream& flux = sortie.flux();
     for (const Reaction* r : reactions) {
         flux << r->numeroEC << '\t' << r->nomEnzyme << '\t' << r->contexte << '\t';
         ajout_vecteur_flux(r->substrats, flux, "-+-");
@@ -78,8 +81,7 @@ bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)
         ajout_vecteur_flux(r->ph, flux, "-");
         flux << '\n';
     }
-    flux.close();
-    if (!flux) {
+    if (!sortie.terminer()) {
         std::cerr << "Unable to write to file " << fichier << std::endl;
         return false;
     }

@@ -1,5 +1,7 @@
 #include "output/ecritureReseau.h"
 
+#include "output/FichierSortie.h"
+
 #include "records/Reaction.h"
 #include "records/fonctions.h"
 #include "search/FinExecution.h"
@@ -370,17 +372,16 @@ void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier)
     vector<Reaction*> liste = reactions;
     std::erase_if(reactions, [&, k = size_t{0}](Reaction*) mutable { return fusion.fusionnee[k++] != 0; });
 
-    std::ofstream sortie(fichier, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!sortie) {
+    FichierSortie sortie(fichier);
+    if (!sortie.ouvert()) {
         std::cerr << "Unable to open " << fichier << std::endl;
         terminer(1);
     }
-    sortie << ecritureEntete_xml() << ecritureCompartiment_xml() << texteEspeces(especeToId);
+    sortie.flux() << ecritureEntete_xml() << ecritureCompartiment_xml() << texteEspeces(especeToId);
     vector<Reaction*> reactionsEcrites;
-    ecrireReactions(sortie, liste, fusion, especeToId, reactionsEcrites, compteurId);
-    sortie << "    </model>\n</sbml>\n";
-    sortie.close();
-    if (!sortie)
+    ecrireReactions(sortie.flux(), liste, fusion, especeToId, reactionsEcrites, compteurId);
+    sortie.flux() << "    </model>\n</sbml>\n";
+    if (!sortie.terminer())
         ecritureImpossible(fichier);
 }
 
@@ -428,14 +429,13 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
 void ecritureReseau_xml(const string& fichier, const string& entete, const string& compartiments,
                         const string& especes, const string& reactionsTexte)
 {
-    std::ofstream sortie(fichier, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!sortie) {
+    FichierSortie sortie(fichier);
+    if (!sortie.ouvert()) {
         std::cerr << "Unable to open " << fichier << std::endl;
         terminer(1);
     }
-    sortie << entete << compartiments << especes << reactionsTexte << "    </model>\n</sbml>\n";
-    sortie.close();
-    if (!sortie)
+    sortie.flux() << entete << compartiments << especes << reactionsTexte << "    </model>\n</sbml>\n";
+    if (!sortie.terminer())
         ecritureImpossible(fichier);
 }
 
