@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <tuple>
 
 using std::set;
 using std::string;
@@ -421,47 +422,69 @@ void Recherche::rechercheInhibiteursSorties_2(int L, const set<string>& numerosE
     const LignesTexte& lignes = lignesInhibitions();
     const vector<std::uint32_t> selection = lignesDe(indexInhibitions().parEC, numerosEC);
 
-    vector<Reaction>& niveau = niveauxSorties[static_cast<size_t>(L)];
-    std::unordered_map<string, vector<Reaction*>> parEC;
-    for (Reaction& r : niveau)
-        parEC[r.numeroEC].push_back(&r);
-    // Names already in each reaction's two lists, so that a record whose
-    // name is there is left out without walking the list.
-    struct NomsPresents {
-        std::unordered_set<string> s;
-        std::unordered_set<string> ns;
-    };
-    std::unordered_map<Reaction*, NomsPresents> presents;
-
     vector<Inhibiteur> liste;
     for (std::uint32_t k : selection) {
         try {
             Inhibiteur i = Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t'));
-            if (!inhibiteurValide(i))
-                continue;
-            const auto it = parEC.find(i.numeroEC);
-            if (it != parEC.end()) {
-                for (Reaction* r : it->second) {
-                    auto [p, nouveau] = presents.try_emplace(r);
-                    if (nouveau) {
-                        for (const Inhibiteur& x : r->inhibiteursS)
-                            p->second.s.insert(x.nom);
-                        for (const Inhibiteur& x : r->inhibiteursNS)
-                            p->second.ns.insert(x.nom);
-                    }
-                    if (r->contexte == i.contexte) {
-                        if (p->second.s.insert(i.nom).second)
-                            r->inhibiteursS.push_back(i);
-                    } else if (p->second.ns.insert(i.nom).second) {
-                        r->inhibiteursNS.push_back(i);
-                    }
-                    ajoutMetaboliteSortie(i.nom, r);
-                }
-            }
-            liste.push_back(std::move(i));
+            if (inhibiteurValide(i))
+                liste.push_back(std::move(i));
         } catch (const ErreurLecture& e) {
             ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
         }
+    }
+
+    // Every reaction of the level takes the kept records of its EC number,
+    // in order: those of its qualifier into inhibiteursS, the others into
+    // inhibiteursNS, a name already in the list left out. Reactions that
+    // start with the same lists, EC number and qualifier end with the same
+    // lists, built once and shared.
+    vector<Reaction>& niveau = niveauxSorties[static_cast<size_t>(L)];
+    std::unordered_map<string, vector<const Inhibiteur*>> parEC;
+    for (const Inhibiteur& i : liste)
+        parEC[i.numeroEC].push_back(&i);
+    // The starting lists are kept in the table, so that their addresses,
+    // which key it, stay theirs.
+    struct Fait {
+        ListeInhibiteurs departS, departNS, s, ns;
+    };
+    std::map<std::tuple<string, string, const void*, const void*>, Fait> faites;
+    std::unordered_map<string, vector<Reaction*>> reactionsParEC;
+    for (Reaction& r : niveau) {
+        const auto it = parEC.find(r.numeroEC);
+        if (it == parEC.end())
+            continue;
+        reactionsParEC[r.numeroEC].push_back(&r);
+        auto [fait, nouveau] = faites.try_emplace(
+            {r.numeroEC, r.contexte, &r.inhibiteursS.vecteur(), &r.inhibiteursNS.vecteur()});
+        if (nouveau) {
+            ListeInhibiteurs s = r.inhibiteursS;
+            ListeInhibiteurs ns = r.inhibiteursNS;
+            std::unordered_set<string> nomsS;
+            std::unordered_set<string> nomsNS;
+            for (const Inhibiteur& x : s)
+                nomsS.insert(x.nom);
+            for (const Inhibiteur& x : ns)
+                nomsNS.insert(x.nom);
+            for (const Inhibiteur* i : it->second) {
+                if (r.contexte == i->contexte) {
+                    if (nomsS.insert(i->nom).second)
+                        s.push_back(*i);
+                } else if (nomsNS.insert(i->nom).second) {
+                    ns.push_back(*i);
+                }
+            }
+            fait->second = Fait{r.inhibiteursS, r.inhibiteursNS, std::move(s), std::move(ns)};
+        }
+        r.inhibiteursS = fait->second.s;
+        r.inhibiteursNS = fait->second.ns;
+    }
+    // Each kept record's name is recorded with every reaction of its EC
+    // number, whether or not the reaction took the record.
+    for (const Inhibiteur& i : liste) {
+        const auto it = reactionsParEC.find(i.numeroEC);
+        if (it != reactionsParEC.end())
+            for (Reaction* r : it->second)
+                ajoutMetaboliteSortie(i.nom, r);
     }
     rembobiner(requete.fluxInhibitions);
     inhibitionsSorties.push_back(std::move(liste));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <tuple>
 #include <map>
 #include <unordered_map>
 
@@ -258,12 +259,10 @@ void Traitement::rechercheInhibition()
 {
     set<string> nomsReactions;
     set<string> metabolitesReseau;
-    std::unordered_map<string, vector<Reaction*>> parEC;
     for (Reaction* r : reactionsReseau) {
         nomsReactions.insert(r->numeroEC);
         metabolitesReseau.insert(r->substrats.begin(), r->substrats.end());
         metabolitesReseau.insert(r->produits.begin(), r->produits.end());
-        parEC[r->numeroEC].push_back(r);
     }
     Recherche& recherche = *rechercheTraitee;
     Requete& requete = recherche.requete;
@@ -276,21 +275,42 @@ void Traitement::rechercheInhibition()
             selection.insert(selection.end(), it->second.begin(), it->second.end());
     }
     std::sort(selection.begin(), selection.end());
+    // The taken lines of each EC number, in the order of the text; their
+    // qualifier decides the list each reaction appends them to.
+    std::unordered_map<string, vector<Inhibiteur>> prisParEC;
     for (std::uint32_t k : selection) {
         try {
             const vector<string> champs = split(string(lignes.ligne(k)), '\t');
             // A line without an inhibitor column names no inhibitor.
             if (champs.size() < 3 || metabolitesReseau.count(champs[2]) == 0)
                 continue;
-            const Inhibiteur inhibiteur = Inhibiteur::lireLigne(champs);
-            for (Reaction* r : parEC[champs[0]]) {
-                if (champs[1] == r->contexte)
-                    r->inhibiteursS.push_back(inhibiteur);
-                else
-                    r->inhibiteursNS.push_back(inhibiteur);
-            }
+            prisParEC[champs[0]].push_back(Inhibiteur::lireLigne(champs));
         } catch (const ErreurLecture& e) {
             ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
         }
+    }
+    // Reactions that start with the same lists, EC number and qualifier end
+    // with the same lists, built once and shared.
+    // The starting lists are kept in the table, so that their addresses,
+    // which key it, stay theirs.
+    struct Fait {
+        ListeInhibiteurs departS, departNS, s, ns;
+    };
+    std::map<std::tuple<string, string, const void*, const void*>, Fait> faites;
+    for (Reaction* r : reactionsReseau) {
+        const auto pris = prisParEC.find(r->numeroEC);
+        if (pris == prisParEC.end())
+            continue;
+        auto [fait, nouveau] = faites.try_emplace(
+            {r->numeroEC, r->contexte, &r->inhibiteursS.vecteur(), &r->inhibiteursNS.vecteur()});
+        if (nouveau) {
+            ListeInhibiteurs s = r->inhibiteursS;
+            ListeInhibiteurs ns = r->inhibiteursNS;
+            for (const Inhibiteur& i : pris->second)
+                (i.contexte == r->contexte ? s : ns).push_back(i);
+            fait->second = Fait{r->inhibiteursS, r->inhibiteursNS, std::move(s), std::move(ns)};
+        }
+        r->inhibiteursS = fait->second.s;
+        r->inhibiteursNS = fait->second.ns;
     }
 }
