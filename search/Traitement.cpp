@@ -11,6 +11,7 @@
 #include <tuple>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 using std::set;
 using std::string;
@@ -78,82 +79,158 @@ void Traitement::prodondeur4()
 
 namespace {
 
-// Inserts the linked reactions of r into the result list, each by the rule
-// of the ordered insertion, in their order; returns how many went in.
-// Linked reactions already in the list are passed over, and so is one that
+// Inserts into the result list, by the rule of the ordered insertion, both
+// the reactions that meet and their linked reactions, in their order.
+// A linked reaction already in the list is passed over, and so is one that
 // the list refused while the run it would join has not changed since: the
-// walk would be the same and refuse it again, sorting nothing new. Position
-// lists of the recipes are kept without the reactions already in the list,
-// so a hub metabolite's thousands of links are walked once, not once per
-// reaction that consumes it.
+// walk would be the same and refuse it again, sorting nothing new.
+// The position lists of the link recipes are kept holding only the linked
+// reactions still worth a try: a hub metabolite links thousands of
+// reactions to each of thousands of others, and each of those is tried
+// once, then again only when its run changes.
 class InsertionLiens {
 public:
     explicit InsertionLiens(ListeOrdonnee<Reaction*>& liste) : liste_(liste) {}
 
+    // One reaction; true when it went in.
+    bool insererReaction(Reaction& r)
+    {
+        if (liste_.contient(&r))
+            return true;
+        if (!liste_.inserer(r))
+            return false;
+        serieChangee(r);
+        return true;
+    }
 
+    // The linked reactions of r; returns how many went in.
     int inserer(const Reaction& r)
     {
+        int inseres = 0;
         if (!r.recetteLiens) {
-            int inseres = 0;
             for (Reaction* lie : r.reactionsLiees)
-                inseres += essayer(lie);
+                inseres += essayer(lie, nullptr, 0);
             return inseres;
         }
         const RecetteLiens& recette = *r.recetteLiens;
+        const ListesNiveau0* source = recette.source;
         if (recette.sequence) {
-            int inseres = 0;
-            for (std::uint32_t l : recette.listes)
-                for (std::uint32_t p : restantes(recette.source, l))
-                    inseres += essayer(recette.source->base + p);
+            for (std::uint32_t l : recette.listes) {
+                reprendre();
+                Active& liste = active(source, l);
+                const vector<std::uint32_t> positions = std::move(liste.positions);
+                liste.positions.clear();
+                for (std::uint32_t p : positions)
+                    inseres += essayer(source->base + p, source, p);
+            }
+            reprendre();
             return inseres;
         }
         // The union in ascending address order, each reaction once.
+        reprendre();
         vector<std::uint32_t> positions;
         for (std::uint32_t l : recette.listes) {
-            const vector<std::uint32_t>& liste = restantes(recette.source, l);
-            positions.insert(positions.end(), liste.begin(), liste.end());
+            Active& liste = active(source, l);
+            positions.insert(positions.end(), liste.positions.begin(), liste.positions.end());
+            liste.positions.clear();
         }
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        int inseres = 0;
         for (std::uint32_t p : positions)
-            inseres += essayer(recette.source->base + p);
+            inseres += essayer(source->base + p, source, p);
+        reprendre();
         return inseres;
     }
 
 private:
-    ListeOrdonnee<Reaction*>& liste_;
-    std::map<std::pair<const ListesNiveau0*, std::uint32_t>, vector<std::uint32_t>> restantes_;
-    // A refused reaction, with the run that refused it and that run's version then.
+    using Serie = ListeOrdonnee<Reaction*>::Serie;
+    using CleListe = std::pair<const ListesNiveau0*, std::uint32_t>;
+    struct Active {
+        vector<std::uint32_t> positions; // still worth a try, ascending
+    };
     struct Refus {
-        const ListeOrdonnee<Reaction*>::Serie* serie;
+        const Serie* serie;
         std::uint64_t version;
     };
-    std::unordered_map<const Reaction*, Refus> refusees_;
+    struct CleListeHash {
+        size_t operator()(const CleListe& c) const
+        {
+            return std::hash<const void*>()(c.first) ^ (std::hash<std::uint32_t>()(c.second) * 0x9e3779b97f4a7c15ULL);
+        }
+    };
 
-    int essayer(Reaction* r)
+    ListeOrdonnee<Reaction*>& liste_;
+    std::unordered_map<CleListe, Active, CleListeHash> actives_;
+    // For a position of a source, the lists loaded so far that hold it.
+    std::unordered_map<CleListe, vector<std::uint32_t>, CleListeHash> listesDe_;
+    std::unordered_map<const Reaction*, Refus> refusees_;
+    // Refused positions, by the run that refused them, waiting for it to change.
+    std::unordered_map<const Serie*, vector<std::pair<const ListesNiveau0*, std::uint32_t>>> enAttente_;
+    vector<const Serie*> changees_;
+
+    Active& active(const ListesNiveau0* source, std::uint32_t l)
+    {
+        auto [it, nouvelle] = actives_.try_emplace({source, l});
+        if (nouvelle) {
+            it->second.positions = source->listes[l];
+            for (std::uint32_t p : it->second.positions)
+                listesDe_[{source, p}].push_back(l);
+        }
+        return it->second;
+    }
+
+    void serieChangee(const Reaction& r)
+    {
+        const Serie* serie = liste_.serie(r);
+        if (enAttente_.count(serie) != 0)
+            changees_.push_back(serie);
+    }
+
+    // Puts back the positions whose run has changed into the lists that hold them.
+    void reprendre()
+    {
+        for (const Serie* serie : changees_) {
+            const auto it = enAttente_.find(serie);
+            if (it == enAttente_.end())
+                continue;
+            for (const auto& [source, p] : it->second)
+                for (std::uint32_t l : listesDe_[{source, p}]) {
+                    vector<std::uint32_t>& positions = actives_[{source, l}].positions;
+                    const auto place = std::lower_bound(positions.begin(), positions.end(), p);
+                    if (place == positions.end() || *place != p)
+                        positions.insert(place, p);
+                }
+            enAttente_.erase(it);
+        }
+        changees_.clear();
+    }
+
+    int essayer(Reaction* r, const ListesNiveau0* source, std::uint32_t p)
     {
         if (liste_.contient(r))
             return 0;
         const auto refus = refusees_.find(r);
-        if (refus != refusees_.end() && refus->second.serie->version == refus->second.version)
+        if (refus != refusees_.end() && refus->second.serie->version == refus->second.version) {
+            if (source != nullptr)
+                attendre(refus->second.serie, source, p);
             return 0;
-        if (liste_.inserer(*r))
+        }
+        if (liste_.inserer(*r)) {
+            serieChangee(*r);
             return 1;
-        const auto* serie = liste_.serie(*r);
+        }
+        const Serie* serie = liste_.serie(*r);
         refusees_[r] = Refus{serie, serie->version};
+        if (source != nullptr)
+            attendre(serie, source, p);
         return 0;
     }
 
-    // The positions of a list whose reactions are not in the result list yet.
-    const vector<std::uint32_t>& restantes(const ListesNiveau0* source, std::uint32_t l)
+    void attendre(const Serie* serie, const ListesNiveau0* source, std::uint32_t p)
     {
-        auto [it, nouvelle] = restantes_.try_emplace({source, l});
-        if (nouvelle)
-            it->second = source->listes[l];
-        vector<std::uint32_t>& positions = it->second;
-        std::erase_if(positions, [&](std::uint32_t p) { return liste_.contient(source->base + p); });
-        return positions;
+        vector<std::pair<const ListesNiveau0*, std::uint32_t>>& attente = enAttente_[serie];
+        if (attente.empty() || attente.back() != std::make_pair(source, p))
+            attente.emplace_back(source, p);
     }
 };
 
@@ -164,9 +241,10 @@ int Traitement::connexionEntreNiveau(int e, int s)
     const bool inhibitions = rechercheTraitee->requete.inhibitionsDemandees;
     vector<Reaction>& niveauEntree = rechercheTraitee->niveauxEntrees[static_cast<size_t>(e)];
     vector<Reaction>& niveauSortie = rechercheTraitee->niveauxSorties[static_cast<size_t>(s)];
-    set<string> produitsEntree;
-    set<string> substratsSortie;
-    set<string> inhibiteursSortie;
+    // Only their sizes are shown: hashed sets do.
+    std::unordered_set<string> produitsEntree;
+    std::unordered_set<string> substratsSortie;
+    std::unordered_set<string> inhibiteursSortie;
     int inseres = 0;
 
     ListeOrdonnee<Reaction*> reseau;
@@ -180,7 +258,7 @@ int Traitement::connexionEntreNiveau(int e, int s)
     // Adds r (and, above level 0, the reactions linked to it) to the result.
     auto ajouter = [&](Reaction& r, ListeOrdonnee<Reaction*>& cote, int niveau) {
         cote.inserer(r);
-        inseres += reseau.inserer(r) ? 1 : 0;
+        inseres += liens.insererReaction(r) ? 1 : 0;
         if (niveau > 0)
             inseres += liens.inserer(r);
     };
