@@ -245,7 +245,31 @@ int Traitement::connexionEntreNiveau(int e, int s)
     std::unordered_set<string> produitsEntree;
     std::unordered_set<string> substratsSortie;
     std::unordered_set<string> inhibiteursSortie;
+    // Names met again and again go into the ordered set once.
+    std::unordered_set<string> communs(metabolitesCommuns.begin(), metabolitesCommuns.end());
+    auto commun = [&](const string& nom) {
+        if (communs.insert(nom).second)
+            metabolitesCommuns.insert(nom);
+    };
     int inseres = 0;
+    // Whether an inhibitor list names a forward product; its names are
+    // recorded on the way. Lists shared by many reactions are read once.
+    std::unordered_map<const void*, bool> listesLues;
+    auto rencontre = [&](const ListeInhibiteurs& liste) {
+        const auto [it, nouvelle] = listesLues.try_emplace(&liste.vecteur(), false);
+        if (!nouvelle)
+            return it->second;
+        for (const Inhibiteur& i : liste) {
+            if (i.nom == EAU)
+                continue;
+            inhibiteursSortie.insert(i.nom);
+            if (produitsEntree.count(i.nom) != 0) {
+                commun(i.nom);
+                it->second = true;
+            }
+        }
+        return it->second;
+    };
 
     ListeOrdonnee<Reaction*> reseau;
     ListeOrdonnee<Reaction*> entree;
@@ -279,7 +303,7 @@ int Traitement::connexionEntreNiveau(int e, int s)
             substratsSortie.insert(x);
             if (produitsEntree.count(x) == 0)
                 continue;
-            metabolitesCommuns.insert(x);
+            commun(x);
             if (!ajoutee) {
                 ajouter(r, sortie, s);
                 ajoutee = true;
@@ -288,18 +312,9 @@ int Traitement::connexionEntreNiveau(int e, int s)
         if (!inhibitions)
             continue;
         for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
-            for (size_t k = 0; k < liste->size(); ++k) {
-                const string nom = (*liste)[k].nom;
-                if (nom == EAU)
-                    continue;
-                inhibiteursSortie.insert(nom);
-                if (produitsEntree.count(nom) == 0)
-                    continue;
-                metabolitesCommuns.insert(nom);
-                if (!ajoutee) {
-                    ajouter(r, sortie, s);
-                    ajoutee = true;
-                }
+            if (rencontre(*liste) && !ajoutee) {
+                ajouter(r, sortie, s);
+                ajoutee = true;
             }
         }
     }
