@@ -95,7 +95,7 @@ namespace {
 // are registered once.
 struct IndexEspeces {
     std::unordered_map<std::string_view, const string*> ids; // views of the table's keys
-    std::unordered_set<const vector<Inhibiteur>*> listesVues;
+    std::unordered_set<const void*> listesVues;
 };
 
 IndexEspeces* indexCourant = nullptr;
@@ -121,7 +121,7 @@ void enregistrer(const string& nom, map<string, string>& especeToId, int& compte
 
 void enregistrerListe(const ListeInhibiteurs& liste, map<string, string>& especeToId, int& compteurId)
 {
-    if (indexCourant != nullptr && !indexCourant->listesVues.insert(&liste.vecteur()).second)
+    if (indexCourant != nullptr && !indexCourant->listesVues.insert(liste.identite()).second)
         return;
     for (const Inhibiteur& i : liste)
         enregistrer(i.nom, especeToId, compteurId);
@@ -146,11 +146,22 @@ string cleInhibiteurs(const Reaction& r)
     return cle;
 }
 
-void trierInhibiteurs(Reaction& r)
+// Sorts the inhibitor lists of r as memeInhibiteurs does. Reactions that
+// share a list get the same sorted list, sorted once and shared.
+void trierInhibiteurs(Reaction& r, std::unordered_map<const void*, ListeInhibiteurs>& triees)
 {
     for (ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
-        vector<Inhibiteur>& v = liste->modifiable();
-        std::sort(v.begin(), v.end());
+        if (liste->empty())
+            continue;
+        const auto [it, nouvelle] = triees.try_emplace(liste->identite());
+        if (nouvelle) {
+            ListeInhibiteurs triee = *liste;
+            vector<Inhibiteur>& v = triee.modifiable();
+            std::sort(v.begin(), v.end());
+            it->second = triee;
+            triees.try_emplace(triee.identite(), triee);
+        }
+        *liste = it->second;
     }
 }
 
@@ -184,6 +195,7 @@ Fusion calculerFusion(vector<Reaction*>& reactions)
         cle += std::to_string(r.inhibiteursS.size());
         groupes[cle].push_back(k);
     }
+    std::unordered_map<const void*, ListeInhibiteurs> triees;
     for (auto& [cle, membres] : groupes) {
         if (membres.size() < 2)
             continue;
@@ -191,7 +203,7 @@ Fusion calculerFusion(vector<Reaction*>& reactions)
         std::map<std::pair<const void*, const void*>, string> clesCalculees;
         auto cleDe = [&](size_t k) -> const string& {
             const Reaction& r = *reactions[k];
-            string& c = clesCalculees[{&r.inhibiteursNS.vecteur(), &r.inhibiteursS.vecteur()}];
+            string& c = clesCalculees[{r.inhibiteursNS.identite(), r.inhibiteursS.identite()}];
             if (c.empty())
                 c = cleInhibiteurs(r);
             return c;
@@ -212,7 +224,7 @@ Fusion calculerFusion(vector<Reaction*>& reactions)
             const vector<size_t>& classe = classes[cleDe(k)];
             if (!tries) {
                 for (size_t m : membres)
-                    trierInhibiteurs(*reactions[m]);
+                    trierInhibiteurs(*reactions[m], triees);
                 tries = true;
             }
             for (size_t autre : classe) {
@@ -268,12 +280,7 @@ void ecrireReactions(std::ostream& sortie, vector<Reaction*>& reactions, const F
         texte += element;
         texte += ">\n";
     };
-    // The inhibitor lines of lists that many reactions share are built once.
-    std::map<std::pair<const void*, const void*>, string> lignesInhibiteurs;
-    auto inhibiteurs = [&](const Reaction& R) -> const string& {
-        string& lignes = lignesInhibiteurs[{&R.inhibiteursS.vecteur(), &R.inhibiteursNS.vecteur()}];
-        if (!lignes.empty() || (R.inhibiteursS.empty() && R.inhibiteursNS.empty()))
-            return lignes;
+    auto inhibiteurs = [&](string& texte, const Reaction& R) {
         // Identifiers are "s" and digits, so the case-insensitive test of
         // whether one is already written is a plain set lookup.
         std::unordered_set<std::string_view> ecrits;
@@ -281,11 +288,9 @@ void ecrireReactions(std::ostream& sortie, vector<Reaction*>& reactions, const F
             for (const Inhibiteur& i : *liste) {
                 const string& ident = id(i.nom);
                 if (ecrits.insert(ident).second)
-                    ligneModificateur(lignes, ident, "SBO:0000020");
+                    ligneModificateur(texte, ident, "SBO:0000020");
             }
-        return lignes;
     };
-
     vector<Reaction*> ecrites;
     ecrites.reserve(fusion.ecrites);
     string texte = "        <listOfReactions>\n";
@@ -312,7 +317,7 @@ void ecrireReactions(std::ostream& sortie, vector<Reaction*>& reactions, const F
                 ecEcrits.push_back(O->numeroEC);
             }
         }
-        texte += inhibiteurs(*R);
+        inhibiteurs(texte, *R);
         texte += "                </listOfModifiers>\n            </reaction>\n";
         if (texte.size() > (1u << 20)) {
             sortie << texte;

@@ -455,7 +455,7 @@ void Recherche::rechercheInhibiteursSorties_2(int L, const set<string>& numerosE
             continue;
         reactionsParEC[r.numeroEC].push_back(&r);
         auto [fait, nouveau] = faites.try_emplace(
-            {r.numeroEC, r.contexte, &r.inhibiteursS.vecteur(), &r.inhibiteursNS.vecteur()});
+            {r.numeroEC, r.contexte, r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
         if (nouveau) {
             ListeInhibiteurs s = r.inhibiteursS;
             ListeInhibiteurs ns = r.inhibiteursNS;

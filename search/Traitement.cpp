@@ -256,7 +256,7 @@ int Traitement::connexionEntreNiveau(int e, int s)
     // recorded on the way. Lists shared by many reactions are read once.
     std::unordered_map<const void*, bool> listesLues;
     auto rencontre = [&](const ListeInhibiteurs& liste) {
-        const auto [it, nouvelle] = listesLues.try_emplace(&liste.vecteur(), false);
+        const auto [it, nouvelle] = listesLues.try_emplace(liste.identite(), false);
         if (!nouvelle)
             return it->second;
         for (const Inhibiteur& i : liste) {
@@ -382,10 +382,12 @@ void Traitement::rechercheInhibition()
             ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
         }
     }
+    // The records that the reactions of one EC number and qualifier take,
+    // in the order of the text: those of the qualifier, then the others.
+    std::map<std::pair<string, string>, std::pair<ListeInhibiteurs, ListeInhibiteurs>> ajouts;
     // Reactions that start with the same lists, EC number and qualifier end
-    // with the same lists, built once and shared.
-    // The starting lists are kept in the table, so that their addresses,
-    // which key it, stay theirs.
+    // with the same lists, built once and shared. The starting lists are
+    // kept in the table, so that their addresses, which key it, stay theirs.
     struct Fait {
         ListeInhibiteurs departS, departNS, s, ns;
     };
@@ -394,13 +396,21 @@ void Traitement::rechercheInhibition()
         const auto pris = prisParEC.find(r->numeroEC);
         if (pris == prisParEC.end())
             continue;
-        auto [fait, nouveau] = faites.try_emplace(
-            {r->numeroEC, r->contexte, &r->inhibiteursS.vecteur(), &r->inhibiteursNS.vecteur()});
+        auto [fait, nouveau] =
+            faites.try_emplace({r->numeroEC, r->contexte, r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
         if (nouveau) {
+            auto [ajout, premier] = ajouts.try_emplace({r->numeroEC, r->contexte});
+            if (premier) {
+                vector<Inhibiteur> memes;
+                vector<Inhibiteur> autres;
+                for (const Inhibiteur& i : pris->second)
+                    (i.contexte == r->contexte ? memes : autres).push_back(i);
+                ajout->second = {std::move(memes), std::move(autres)};
+            }
             ListeInhibiteurs s = r->inhibiteursS;
             ListeInhibiteurs ns = r->inhibiteursNS;
-            for (const Inhibiteur& i : pris->second)
-                (i.contexte == r->contexte ? s : ns).push_back(i);
+            s.ajouter(ajout->second.first);
+            ns.ajouter(ajout->second.second);
             fait->second = Fait{r->inhibiteursS, r->inhibiteursNS, std::move(s), std::move(ns)};
         }
         r->inhibiteursS = fait->second.s;

@@ -1,0 +1,88 @@
+// Shared inhibitor lists behave as plain lists: a change to one copy never
+// shows in another, and records read back in the order they went in.
+#include "records/ListeInhibiteurs.h"
+#include "records/fonctions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using std::string;
+using std::vector;
+
+namespace {
+
+Inhibiteur I(const string& nom)
+{
+    return Inhibiteur(split("1.1.1.1\tHomo sapiens\t" + nom + "\t?\t?", '\t'));
+}
+
+string noms(const ListeInhibiteurs& l)
+{
+    string texte;
+    for (const Inhibiteur& i : l)
+        texte += i.nom + ",";
+    return texte;
+}
+
+TEST(ListeInhibiteurs, CopiesShareUntilOneChanges)
+{
+    ListeInhibiteurs a{I("x"), I("y")};
+    ListeInhibiteurs b = a;
+    EXPECT_EQ(a.identite(), b.identite());
+    b.push_back(I("z"));
+    EXPECT_EQ(noms(a), "x,y,");
+    EXPECT_EQ(noms(b), "x,y,z,");
+    EXPECT_NE(a.identite(), b.identite());
+
+    ListeInhibiteurs c = b;
+    vector<Inhibiteur>& v = c.modifiable();
+    std::sort(v.begin(), v.end(), [](const Inhibiteur& p, const Inhibiteur& q) { return q.nom < p.nom; });
+    EXPECT_EQ(noms(c), "z,y,x,");
+    EXPECT_EQ(noms(b), "x,y,z,");
+}
+
+TEST(ListeInhibiteurs, AppendedListsReadAsOne)
+{
+    ListeInhibiteurs depart{I("a")};
+    const ListeInhibiteurs ajout{I("b"), I("c")};
+    ListeInhibiteurs r1 = depart;
+    r1.ajouter(ajout);
+    ListeInhibiteurs r2 = depart;
+    r2.ajouter(ajout);
+    r2.push_back(I("d"));
+    r1.ajouter(ListeInhibiteurs());
+    EXPECT_EQ(noms(depart), "a,");
+    EXPECT_EQ(noms(ajout), "b,c,");
+    EXPECT_EQ(noms(r1), "a,b,c,");
+    EXPECT_EQ(noms(r2), "a,b,c,d,");
+    EXPECT_EQ(r2.size(), 4u);
+    EXPECT_EQ(r2[2].nom, "c");
+    EXPECT_EQ(r2[3].nom, "d");
+    EXPECT_EQ(r2.back().nom, "d");
+    EXPECT_EQ(vector<Inhibiteur>(r1).size(), 3u);
+
+    // Sorting a list made of segments sorts all of its records.
+    vector<Inhibiteur>& v = r2.modifiable();
+    std::sort(v.begin(), v.end(), [](const Inhibiteur& p, const Inhibiteur& q) { return q.nom < p.nom; });
+    EXPECT_EQ(noms(r2), "d,c,b,a,");
+    EXPECT_EQ(noms(r1), "a,b,c,");
+}
+
+TEST(ListeInhibiteurs, EmptyListsAndEmptySegments)
+{
+    ListeInhibiteurs vide;
+    EXPECT_TRUE(vide.empty());
+    EXPECT_EQ(vide.begin(), vide.end());
+    vide.modifiable(); // an empty segment must not be read as a record
+    EXPECT_TRUE(vide.empty());
+    EXPECT_EQ(noms(vide), "");
+    vide.push_back(I("a"));
+    EXPECT_EQ(noms(vide), "a,");
+    vide.clear();
+    EXPECT_TRUE(vide.empty());
+}
+
+} // namespace
