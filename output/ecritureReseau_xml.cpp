@@ -280,16 +280,26 @@ void ecrireReactions(std::ostream& sortie, vector<Reaction*>& reactions, const F
         texte += element;
         texte += ">\n";
     };
+    // The identifiers of the inhibitor lines, each once, for each pair of
+    // lists: many reactions share theirs.
+    std::map<std::pair<const void*, const void*>, vector<const string*>> inhibiteursParListes;
     auto inhibiteurs = [&](string& texte, const Reaction& R) {
-        // Identifiers are "s" and digits, so the case-insensitive test of
-        // whether one is already written is a plain set lookup.
-        std::unordered_set<std::string_view> ecrits;
-        for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
-            for (const Inhibiteur& i : *liste) {
-                const string& ident = id(i.nom);
-                if (ecrits.insert(ident).second)
-                    ligneModificateur(texte, ident, "SBO:0000020");
-            }
+        if (R.inhibiteursS.empty() && R.inhibiteursNS.empty())
+            return;
+        auto [it, nouveau] = inhibiteursParListes.try_emplace({R.inhibiteursS.identite(), R.inhibiteursNS.identite()});
+        if (nouveau) {
+            // Identifiers are "s" and digits, so the case-insensitive test of
+            // whether one is already written is a plain set lookup.
+            std::unordered_set<std::string_view> ecrits;
+            for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
+                for (const Inhibiteur& i : *liste) {
+                    const string& ident = id(i.nom);
+                    if (ecrits.insert(ident).second)
+                        it->second.push_back(&ident);
+                }
+        }
+        for (const string* ident : it->second)
+            ligneModificateur(texte, *ident, "SBO:0000020");
     };
     vector<Reaction*> ecrites;
     ecrites.reserve(fusion.ecrites);
