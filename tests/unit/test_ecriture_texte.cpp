@@ -9,6 +9,8 @@
 
 #include "fichiers_temporaires.h"
 
+#include "aide_tests.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,26 +49,6 @@ protected:
         remettreInterrupteurs();
         std::remove(fichier.c_str());
     }
-    static void remettreInterrupteurs()
-    {
-        Requete::_verbose = Requete::_chrono = Requete::_stat32 = Requete::_wrong_modifier_tag = false;
-        use_ec_number = false;
-    }
-
-    // Runs f, which must end the run; returns its status and what it wrote on stderr.
-    template <typename F>
-    static std::pair<int, string> fin(F f)
-    {
-        testing::internal::CaptureStderr();
-        int statut = -1;
-        try {
-            f();
-        } catch (const FinExecution& e) {
-            statut = e.statut;
-        }
-        return {statut, testing::internal::GetCapturedStderr()};
-    }
-
     // What ajout_vecteur_flux writes for the values.
     template <typename T>
     string joint(const std::vector<T>& valeurs, const string& separateur)

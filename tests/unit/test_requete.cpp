@@ -4,6 +4,8 @@
 
 #include "fichiers_temporaires.h"
 
+#include "aide_tests.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,25 +41,6 @@ class RequeteTest : public ::testing::Test {
 protected:
     void SetUp() override { remettreInterrupteurs(); }
     void TearDown() override { remettreInterrupteurs(); }
-    static void remettreInterrupteurs()
-    {
-        Requete::_verbose = Requete::_chrono = Requete::_stat32 = Requete::_wrong_modifier_tag = false;
-        use_ec_number = false;
-    }
-
-    // Runs f, which must end the run; returns its status and what it wrote on stderr.
-    template <typename F>
-    static std::pair<int, string> fin(F f)
-    {
-        testing::internal::CaptureStderr();
-        int statut = -1;
-        try {
-            f();
-        } catch (const FinExecution& e) {
-            statut = e.statut;
-        }
-        return {statut, testing::internal::GetCapturedStderr()};
-    }
 };
 
 TEST_F(RequeteTest, StartsWithItsDefaults)

@@ -5,6 +5,8 @@
 #include "search/Requete.h"
 #include "search/quorvane.h"
 
+#include "aide_tests.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -150,11 +152,6 @@ protected:
         remettreInterrupteurs();
         std::filesystem::remove_all(dossier);
     }
-    static void remettreInterrupteurs()
-    {
-        use_ec_number = Requete::_wrong_modifier_tag = Requete::_verbose = false;
-    }
-
     // The reactions live here (a deque keeps their addresses); liste holds
     // their addresses in the order given, like the result list of a run.
     Reaction* ajout(const Entree& e)
@@ -183,20 +180,6 @@ protected:
         for (Reaction* const& r : liste)
             remplirEspeceToId_xml(r, especes, compteur);
         return ecritureReactions_xml(liste, especes, ecrites, compteur);
-    }
-
-    // Runs f, which must end the run; returns its status and what it wrote on stderr.
-    template <typename F>
-    static std::pair<int, string> fin(F f)
-    {
-        testing::internal::CaptureStderr();
-        int statut = -1;
-        try {
-            f();
-        } catch (const FinExecution& e) {
-            statut = e.statut;
-        }
-        return {statut, testing::internal::GetCapturedStderr()};
     }
 
     string dossier;

@@ -5,6 +5,8 @@
 #include "search/Statistiques.h"
 #include "search/quorvane.h"
 
+#include "aide_tests.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,12 +62,6 @@ protected:
 
     void SetUp() override { remettreInterrupteurs(); }
     void TearDown() override { remettreInterrupteurs(); }
-    static void remettreInterrupteurs()
-    {
-        Requete::_verbose = Requete::_chrono = Requete::_stat32 = Requete::_wrong_modifier_tag = false;
-        use_ec_number = false;
-    }
-
     string rapport(Recherche& recherche)
     {
         testing::internal::CaptureStderr();

@@ -5,6 +5,8 @@
 #include "search/Traitement.h"
 #include "search/quorvane.h"
 
+#include "aide_tests.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -73,12 +75,6 @@ protected:
 
     void SetUp() override { remettreInterrupteurs(); }
     void TearDown() override { remettreInterrupteurs(); }
-    static void remettreInterrupteurs()
-    {
-        Requete::_verbose = Requete::_chrono = Requete::_stat32 = Requete::_wrong_modifier_tag = false;
-        use_ec_number = false;
-    }
-
     // A new query, filled; the search is not run yet.
     Requete& preparer(const Parametres& q)
     {
@@ -124,19 +120,6 @@ protected:
         return t;
     }
 
-    // Runs f, which must end the run; returns its status and what it wrote on stderr.
-    template <typename F>
-    static std::pair<int, string> fin(F f)
-    {
-        testing::internal::CaptureStderr();
-        int statut = -1;
-        try {
-            f();
-        } catch (const FinExecution& e) {
-            statut = e.statut;
-        }
-        return {statut, testing::internal::GetCapturedStderr()};
-    }
 };
 
 TEST_F(TraitementTest, DirectReactionIsFoundOnlyByTheDistanceOneStep)

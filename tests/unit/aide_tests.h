@@ -1,0 +1,33 @@
+// What the unit tests share: the process-wide switches put back, and a run
+// that must end caught with its exit status and its standard error.
+#pragma once
+
+#include "search/FinExecution.h"
+#include "search/Requete.h"
+#include "search/quorvane.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+inline void remettreInterrupteurs()
+{
+    Requete::_verbose = Requete::_chrono = Requete::_stat32 = Requete::_wrong_modifier_tag = false;
+    use_ec_number = false;
+}
+
+// Runs f, which must end the run; returns its status and what it wrote on
+// stderr (-1 when it did not end the run).
+template <typename F>
+std::pair<int, std::string> fin(F f)
+{
+    testing::internal::CaptureStderr();
+    int statut = -1;
+    try {
+        f();
+    } catch (const FinExecution& e) {
+        statut = e.statut;
+    }
+    return {statut, testing::internal::GetCapturedStderr()};
+}
