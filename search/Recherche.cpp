@@ -479,12 +479,15 @@ void Recherche::rechercheInhibiteursSorties_2(int L, const set<string>& numerosE
         r.inhibiteursNS = fait->second.ns;
     }
     // Each kept record's name is recorded with every reaction of its EC
-    // number, whether or not the reaction took the record.
+    // number, whether or not the reaction took the record; a name met again
+    // on the same EC number adds nothing new.
+    std::unordered_set<string> enregistres;
     for (const Inhibiteur& i : liste) {
         const auto it = reactionsParEC.find(i.numeroEC);
-        if (it != reactionsParEC.end())
-            for (Reaction* r : it->second)
-                ajoutMetaboliteSortie(i.nom, r);
+        if (it == reactionsParEC.end() || !enregistres.insert(i.numeroEC + '\t' + i.nom).second)
+            continue;
+        for (Reaction* r : it->second)
+            ajoutMetaboliteSortie(i.nom, r);
     }
     rembobiner(requete.fluxInhibitions);
     inhibitionsSorties.push_back(std::move(liste));
