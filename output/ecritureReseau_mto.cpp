@@ -39,6 +39,22 @@ void ajout_vecteur_flux(const vector<float>& valeurs, std::ofstream& flux, strin
     });
 }
 
+namespace {
+
+// A name as a term of a reactions-file column. An empty name, or one that
+// holds "|", would read back as no name or as a coefficient: it is written
+// behind the coefficient 1, which reads back as the same name.
+void ajout_noms_relisibles(const vector<string>& noms, std::ofstream& flux)
+{
+    joindre(noms, flux, "-+-", [&](const string& n) {
+        if (n.empty() || n.find('|') != string::npos)
+            flux << "1|";
+        flux << n;
+    });
+}
+
+} // namespace
+
 void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichier)
 {
     FichierSortie sortie(fichier);
@@ -70,9 +86,9 @@ bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)
     std::ofstream& flux = sortie.flux();
     for (const Reaction* r : reactions) {
         flux << r->numeroEC << '\t' << r->nomEnzyme << '\t' << r->contexte << '\t';
-        ajout_vecteur_flux(r->substrats, flux, "-+-");
+        ajout_noms_relisibles(r->substrats, flux);
         flux << '\t';
-        ajout_vecteur_flux(r->produits, flux, "-+-");
+        ajout_noms_relisibles(r->produits, flux);
         flux << '\t' << (r->reversible ? "r" : "?") << '\t';
         ajout_vecteur_flux(r->km, flux, ";");
         flux << '\t';

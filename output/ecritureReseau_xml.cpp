@@ -27,6 +27,38 @@ namespace {
 
 const char SEP = '/';
 
+// The length of the valid UTF-8 sequence at p (shortest form, no surrogate,
+// at most U+10FFFF, a character XML allows), or 0.
+size_t longueurUtf8(const unsigned char* p, size_t reste)
+{
+    size_t longueur;
+    unsigned int point;
+    if (p[0] >= 0xC2 && p[0] <= 0xDF) {
+        longueur = 2;
+        point = p[0] & 0x1Fu;
+    } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
+        longueur = 3;
+        point = p[0] & 0x0Fu;
+    } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
+        longueur = 4;
+        point = p[0] & 0x07u;
+    } else {
+        return 0;
+    }
+    if (reste < longueur)
+        return 0;
+    for (size_t k = 1; k < longueur; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        point = (point << 6) | (p[k] & 0x3Fu);
+    }
+    const unsigned int minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < minimum[longueur] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)
+        || point == 0xFFFE || point == 0xFFFF)
+        return 0;
+    return longueur;
+}
+
 const string& cleEnzyme(const Reaction& r)
 {
     return use_ec_number ? r.numeroEC : r.nomEnzyme;
@@ -36,15 +68,38 @@ const string& cleEnzyme(const Reaction& r)
 
 string echappementXml(const string& nom)
 {
+    // The document is UTF-8 XML: the markup characters become entities, a
+    // byte that is no part of a valid UTF-8 sequence is taken as the Latin-1
+    // character of that code, and a control character that XML does not
+    // allow becomes the replacement character.
     string sortie;
     sortie.reserve(nom.size());
-    for (char c : nom) {
-        switch (c) {
-        case '&': sortie += "&amp;"; break;
-        case '<': sortie += "&lt;"; break;
-        case '>': sortie += "&gt;"; break;
-        case '"': sortie += "&quot;"; break;
-        default: sortie += c;
+    const auto* octets = reinterpret_cast<const unsigned char*>(nom.data());
+    const size_t n = nom.size();
+    for (size_t k = 0; k < n;) {
+        const unsigned char c = octets[k];
+        if (c < 0x80) {
+            switch (c) {
+            case '&': sortie += "&amp;"; break;
+            case '<': sortie += "&lt;"; break;
+            case '>': sortie += "&gt;"; break;
+            case '"': sortie += "&quot;"; break;
+            default:
+                if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f)
+                    sortie += "&#xFFFD;";
+                else
+                    sortie += static_cast<char>(c);
+            }
+            ++k;
+            continue;
+        }
+        const size_t longueur = longueurUtf8(octets + k, n - k);
+        if (longueur == 0) {
+            sortie += "&#" + std::to_string(c) + ";";
+            ++k;
+        } else {
+            sortie.append(nom, k, longueur);
+            k += longueur;
         }
     }
     return sortie;

@@ -106,7 +106,9 @@ void Reaction::remplissage_pH(string texte, char separateur)
     } else if (pieces.size() == 2) {
         const float bas = lireValeur(pieces[0], "pH");
         const float haut = lireValeur(pieces[1], "pH");
-        ph.push_back(static_cast<float>((bas + haut) * 0.5));
+        // The sum is taken in double precision: two large bounds do not
+        // overflow, and any other mean is the same as in single precision.
+        ph.push_back(static_cast<float>((static_cast<double>(bas) + haut) * 0.5));
     } else {
         throw ErreurLecture("Problem with one of the pH values in the file containing enzymatic reactions", true);
     }

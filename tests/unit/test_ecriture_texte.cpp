@@ -137,6 +137,20 @@ TEST_F(EcritureTexteTest, ReactionListHasTheNineColumnsOfTheReactionsFile)
                                 "1.1.1.1\tname one\tHomo sapiens\tA-+-B\tP\tr\t7.5;0.1;?\t1e-05\t7\n");
 }
 
+TEST_F(EcritureTexteTest, ReactionListWritesEveryNameSoThatItReadsBack)
+{
+    // "3|A|B" holds the name "A|B" and "2|" the empty name: written bare,
+    // they would read back as a coefficient or as no name at all.
+    Reaction r = lue("1.1.1.1\tn\tq\t3|A|B-+-C-+-2|\t2|\t?\t?\t?\t?");
+    string liste = fichier;
+    EXPECT_TRUE(ecritureListeReaction({&r}, liste));
+    const string ligne = contenu(fichier);
+    EXPECT_EQ(ligne, "1.1.1.1\tn\tq\t1|A|B-+-C-+-1|\t1|\t?\t?\t?\t?\n");
+    const Reaction relue = lue(ligne.substr(0, ligne.size() - 1));
+    EXPECT_EQ(relue.substrats, r.substrats);
+    EXPECT_EQ(relue.produits, r.produits);
+}
+
 TEST_F(EcritureTexteTest, ReactionListThatCannotBeWrittenIsReported)
 {
     Reaction r = lue("1.1.1.1\tname\tq\tA\tP\tr\t?\t?\t?");

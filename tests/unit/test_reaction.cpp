@@ -215,6 +215,8 @@ TEST(ReactionLigne, PhValueOrRangeMidpoint)
         {"6-7-", 6.5f},
         {"0.1-0.2", static_cast<float>((0.1f + 0.2f) * 0.5)},
         {"6-8-", 7.0f},
+        // Two large bounds: their mean, not an overflow.
+        {"3e38-3e38", 3e38f},
     };
     for (const auto& c : cas) {
         const Reaction r(champs(8, c.colonne));

@@ -309,7 +309,7 @@ TEST_F(SbmlTest, ListOfSpeciesIsInByteOrderWithEscapedNames)
     EXPECT_EQ(reactionsTexte, texteReactions({{8, false, {"s2", "s3", "s4", "s5", "s6"}, {"s7"}, {"s1"}}}));
 }
 
-TEST_F(SbmlTest, EchappementXmlReplacesOnlyTheFourMarkupCharacters)
+TEST_F(SbmlTest, EchappementXmlKeepsTheDocumentWellFormed)
 {
     const struct {
         string nom;
@@ -322,6 +322,13 @@ TEST_F(SbmlTest, EchappementXmlReplacesOnlyTheFourMarkupCharacters)
         {"\"q\"", "&quot;q&quot;"},
         {"&amp;", "&amp;amp;"},
         {"it's; 5' \t\xC3\xA9", "it's; 5' \t\xC3\xA9"},
+        // Bytes that are no UTF-8 are read as Latin-1; controls XML forbids are replaced.
+        {"caf\xE9", "caf&#233;"},
+        {"a\x01" "b\x7F", "a&#xFFFD;b&#xFFFD;"},
+        {"\xC3", "&#195;"},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xC0\x80", "&#192;&#128;"},
+        {"\xED\xA0\x80", "&#237;&#160;&#128;"},
     };
     for (const auto& c : cas)
         EXPECT_EQ(echappementXml(c.nom), c.attendu) << "name: " << c.nom;
