@@ -3,6 +3,9 @@
 #include "records/Reaction.h"
 #include "records/fonctions.h"
 
+#include <algorithm>
+#include <functional>
+
 using std::string;
 using std::string_view;
 
@@ -31,15 +34,71 @@ void ajouterPosting(std::unordered_map<string, Postings>& index, const string& c
         p.push_back(k);
 }
 
+size_t Numerotation::case_(string_view texte) const
+{
+    const size_t masque = table_.size() - 1;
+    size_t k = std::hash<string_view>()(texte) & masque;
+    while (table_[k] != 0 && textes_[table_[k] - 1] != texte)
+        k = (k + 1) & masque;
+    return k;
+}
+
+std::uint32_t Numerotation::trouver(string_view texte) const
+{
+    if (table_.empty())
+        return ABSENT;
+    const std::uint32_t n = table_[case_(texte)];
+    return n == 0 ? ABSENT : n - 1;
+}
+
+std::uint32_t Numerotation::numero(string_view texte)
+{
+    if (2 * (textes_.size() + 1) > table_.size()) {
+        // Kept at most half full, so that probes stay short.
+        std::vector<std::uint32_t> ancienne(std::max<size_t>(64, 2 * table_.size()), 0);
+        ancienne.swap(table_);
+        for (std::uint32_t n : ancienne)
+            if (n != 0)
+                table_[case_(textes_[n - 1])] = n;
+    }
+    const size_t k = case_(texte);
+    if (table_[k] == 0) {
+        textes_.emplace_back(texte);
+        table_[k] = static_cast<std::uint32_t>(textes_.size());
+    }
+    return table_[k] - 1;
+}
+
+namespace {
+
+void ajouterLigne(std::vector<Postings>& index, std::uint32_t numero, std::uint32_t k)
+{
+    if (index.size() <= numero)
+        index.resize(numero + 1);
+    Postings& p = index[numero];
+    if (p.empty() || p.back() != k)
+        p.push_back(k);
+}
+
+} // namespace
+
 void IndexReactions::ajouter(std::uint32_t k, const std::vector<string>& champs, const Reaction& r)
 {
     for (const string& s : r.substrats)
-        ajouterPosting(parSubstrat, nomReplie(s), k);
+        ajouterLigne(parSubstrat, noms.numero(nomReplie(s)), k);
     for (const string& p : r.produits)
-        ajouterPosting(parProduit, nomReplie(p), k);
+        ajouterLigne(parProduit, noms.numero(nomReplie(p)), k);
     for (const string& jeton : split(champs[4], string("-+-")))
-        ajouterPosting(parJetonProduit, nomReplie(jeton), k);
-    ajouterPosting(parEC, champs[0], k);
+        ajouterLigne(parJetonProduit, noms.numero(nomReplie(jeton)), k);
+    ajouterLigne(parEC, ecs.numero(champs[0]), k);
+}
+
+const Postings& IndexReactions::lignes(const std::vector<Postings>& index, const Numerotation& n,
+                                       string_view cle) const
+{
+    static const Postings aucune;
+    const std::uint32_t numero = n.trouver(cle);
+    return numero < index.size() ? index[numero] : aucune;
 }
 
 IndexInhibitions::IndexInhibitions(const LignesTexte& lignes)

@@ -29,15 +29,37 @@ private:
 // Adds line k to the postings of key, once.
 void ajouterPosting(std::unordered_map<std::string, Postings>& index, const std::string& cle, std::uint32_t k);
 
+// Texts numbered in the order they first come, looked up in an open
+// addressing table: a large reactions file holds hundreds of thousands of
+// names, each met many times.
+class Numerotation {
+public:
+    static constexpr std::uint32_t ABSENT = 0xffffffffu;
+    // The number of texte, given to it when it is new.
+    std::uint32_t numero(std::string_view texte);
+    // The number of texte, or ABSENT.
+    std::uint32_t trouver(std::string_view texte) const;
+    size_t taille() const { return textes_.size(); }
+
+private:
+    std::vector<std::string> textes_;
+    std::vector<std::uint32_t> table_; // numbers + 1, 0 for a free slot; size a power of two
+    size_t case_(std::string_view texte) const;
+};
+
 // Lines of the reactions text by the names they hold (folded to lower case,
 // as the case-insensitive tests compare them) and by EC number (exact).
 struct IndexReactions {
-    std::unordered_map<std::string, Postings> parSubstrat;
-    std::unordered_map<std::string, Postings> parProduit;
-    std::unordered_map<std::string, Postings> parJetonProduit; // raw "-+-" pieces of the product column
-    std::unordered_map<std::string, Postings> parEC;
+    Numerotation noms; // folded names and product tokens
+    Numerotation ecs;
+    std::vector<Postings> parSubstrat;     // by name number
+    std::vector<Postings> parProduit;      // by name number
+    std::vector<Postings> parJetonProduit; // raw "-+-" pieces of the product column, by name number
+    std::vector<Postings> parEC;           // by EC number
 
     void ajouter(std::uint32_t k, const std::vector<std::string>& champs, const Reaction& r);
+    // The lines of a folded name (or of an EC number), none when unknown.
+    const Postings& lignes(const std::vector<Postings>& index, const Numerotation& n, std::string_view cle) const;
 };
 
 // Lines of the inhibitions text by EC number (column 0) and by inhibitor

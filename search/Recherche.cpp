@@ -177,25 +177,23 @@ void Recherche::rechercheReactions(int L)
         // Later passes visit only the lines that some handler can take, in
         // the order of the text.
         vector<char> candidate(lignesReactions_->taille(), 0);
-        auto marquer = [&](const std::unordered_map<string, Postings>& index, const auto& cles) {
-            for (const string& c : cles) {
-                const auto it = index.find(c);
-                if (it != index.end())
-                    for (std::uint32_t k : it->second)
-                        candidate[k] = 1;
-            }
+        const IndexReactions& index = *indexReactions_;
+        auto marquer = [&](const vector<Postings>& lignes, const Numerotation& numeros, const auto& cles) {
+            for (const string& c : cles)
+                for (std::uint32_t k : index.lignes(lignes, numeros, c))
+                    candidate[k] = 1;
         };
-        marquer(indexReactions_->parSubstrat, repliesEntrees);
-        marquer(indexReactions_->parProduit, repliesSorties);
+        marquer(index.parSubstrat, index.noms, repliesEntrees);
+        marquer(index.parProduit, index.noms, repliesSorties);
         if (inhibitions) {
             vector<string> ecs;
             for (const auto& [ec, positions] : inhibitionsParEC_)
                 ecs.push_back(ec);
-            marquer(indexReactions_->parEC, ecs);
+            marquer(index.parEC, index.ecs, ecs);
             vector<string> noms;
             for (const auto& [nom, position] : inhibiteurSortieParNom_)
                 noms.push_back(nom);
-            marquer(indexReactions_->parJetonProduit, noms);
+            marquer(index.parJetonProduit, index.noms, noms);
         }
         for (size_t k = 0; k < candidate.size(); ++k) {
             if (!candidate[k])
