@@ -34,11 +34,13 @@ void ajouterPosting(std::unordered_map<string, Postings>& index, const string& c
         p.push_back(k);
 }
 
-size_t Numerotation::case_(string_view texte) const
+size_t Numerotation::case_(string_view texte, size_t hash) const
 {
     const size_t masque = table_.size() - 1;
-    size_t k = std::hash<string_view>()(texte) & masque;
-    while (table_[k] != 0 && textes_[table_[k] - 1] != texte)
+    const std::uint64_t empreinte = hash >> 32;
+    size_t k = hash & masque;
+    while (table_[k] != 0
+           && ((table_[k] >> 32) != empreinte || textes_[(table_[k] & 0xffffffffu) - 1] != texte))
         k = (k + 1) & masque;
     return k;
 }
@@ -47,26 +49,27 @@ std::uint32_t Numerotation::trouver(string_view texte) const
 {
     if (table_.empty())
         return ABSENT;
-    const std::uint32_t n = table_[case_(texte)];
-    return n == 0 ? ABSENT : n - 1;
+    const std::uint64_t n = table_[case_(texte, std::hash<string_view>()(texte))];
+    return n == 0 ? ABSENT : static_cast<std::uint32_t>((n & 0xffffffffu) - 1);
 }
 
 std::uint32_t Numerotation::numero(string_view texte)
 {
     if (2 * (textes_.size() + 1) > table_.size()) {
         // Kept at most half full, so that probes stay short.
-        std::vector<std::uint32_t> ancienne(std::max<size_t>(64, 2 * table_.size()), 0);
+        std::vector<std::uint64_t> ancienne(std::max<size_t>(64, 2 * table_.size()), 0);
         ancienne.swap(table_);
-        for (std::uint32_t n : ancienne)
+        for (std::uint64_t n : ancienne)
             if (n != 0)
-                table_[case_(textes_[n - 1])] = n;
+                table_[case_(textes_[(n & 0xffffffffu) - 1], std::hash<string_view>()(textes_[(n & 0xffffffffu) - 1]))] = n;
     }
-    const size_t k = case_(texte);
+    const size_t hash = std::hash<string_view>()(texte);
+    const size_t k = case_(texte, hash);
     if (table_[k] == 0) {
         textes_.emplace_back(texte);
-        table_[k] = static_cast<std::uint32_t>(textes_.size());
+        table_[k] = (static_cast<std::uint64_t>(hash >> 32) << 32) | textes_.size();
     }
-    return table_[k] - 1;
+    return static_cast<std::uint32_t>((table_[k] & 0xffffffffu) - 1);
 }
 
 namespace {

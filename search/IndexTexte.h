@@ -43,8 +43,10 @@ public:
 
 private:
     std::vector<std::string> textes_;
-    std::vector<std::uint32_t> table_; // numbers + 1, 0 for a free slot; size a power of two
-    size_t case_(std::string_view texte) const;
+    // Per slot: the text's hash in the high half and its number + 1 in the
+    // low half (0 for a free slot); the size is a power of two.
+    std::vector<std::uint64_t> table_;
+    size_t case_(std::string_view texte, size_t hash) const;
 };
 
 // Lines of the reactions text by the names they hold (folded to lower case,
