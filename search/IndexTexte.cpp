@@ -87,13 +87,17 @@ void ajouterLigne(std::vector<Postings>& index, std::uint32_t numero, std::uint3
 
 void IndexReactions::ajouter(std::uint32_t k, const std::vector<string>& champs, const Reaction& r)
 {
-    for (const string& s : r.substrats)
-        ajouterLigne(parSubstrat, noms.numero(nomReplie(s)), k);
-    for (const string& p : r.produits)
-        ajouterLigne(parProduit, noms.numero(nomReplie(p)), k);
-    for (const string& jeton : split(champs[4], string("-+-")))
-        ajouterLigne(parJetonProduit, noms.numero(nomReplie(jeton)), k);
-    ajouterLigne(parEC, ecs.numero(champs[0]), k);
+    if (substrats)
+        for (const string& s : r.substrats)
+            ajouterLigne(parSubstrat, noms.numero(nomReplie(s)), k);
+    if (produits)
+        for (const string& p : r.produits)
+            ajouterLigne(parProduit, noms.numero(nomReplie(p)), k);
+    if (jetons)
+        for (const string& jeton : split(champs[4], string("-+-")))
+            ajouterLigne(parJetonProduit, noms.numero(nomReplie(jeton)), k);
+    if (numerosEC)
+        ajouterLigne(parEC, ecs.numero(champs[0]), k);
 }
 
 const Postings& IndexReactions::lignes(const std::vector<Postings>& index, const Numerotation& n,

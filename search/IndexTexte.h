@@ -52,6 +52,12 @@ private:
 // Lines of the reactions text by the names they hold (folded to lower case,
 // as the case-insensitive tests compare them) and by EC number (exact).
 struct IndexReactions {
+    // Which lookups a later level will make; only those are indexed.
+    bool substrats = true;
+    bool produits = true;
+    bool jetons = true;
+    bool numerosEC = true;
+
     Numerotation noms; // folded names and product tokens
     Numerotation ecs;
     std::vector<Postings> parSubstrat;     // by name number

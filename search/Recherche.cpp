@@ -162,6 +162,14 @@ void Recherche::rechercheReactions(int L)
         // be read ends the run whatever the query asks for, and indexed.
         lignesReactions_ = std::make_unique<LignesTexte>(requete.fluxReactions.view());
         indexReactions_ = std::make_unique<IndexReactions>();
+        // A second level looks lines up by the names of its forward side,
+        // by those of its backward side when there are outputs, and with
+        // inhibitions by EC number and by product token.
+        const bool deuxNiveaux = requete.sortiesDefinies ? requete.profondeur > 2 : requete.profondeur > 1;
+        indexReactions_->substrats = deuxNiveaux;
+        indexReactions_->produits = deuxNiveaux && requete.sortiesDefinies;
+        indexReactions_->numerosEC = deuxNiveaux && inhibitions;
+        indexReactions_->jetons = deuxNiveaux && inhibitions && requete.sortiesDefinies;
         for (size_t k = 0; k < lignesReactions_->taille(); ++k) {
             try {
                 const vector<string> champs = split(string(lignesReactions_->ligne(k)), '\t');
