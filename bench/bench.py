@@ -381,6 +381,9 @@ def main():
                     + ",".join(q[0] for q in QUERIES))
     ap.add_argument("--memory-limit", type=int, default=16384,
                     help="address-space limit of a run in MB, 0 for none (default 16384)")
+    ap.add_argument("--hub-limit", type=int, default=100000,
+                    help="largest size at which the hub queries run (default 100000): at 1,000,000 "
+                         "reactions their networks make SBML documents of tens of gigabytes")
     ap.add_argument("--compare", type=int, default=1000,
                     help="random cases for bench/compare.py afterwards, 0 to skip (default 1000)")
     ap.add_argument("--reference", help="passed to compare.py")
@@ -409,6 +412,9 @@ def main():
         infos.append(info)
         folder = os.path.join(opts.work, "network-%d-seed%d" % (size, SEED))
         for name, _, template in queries:
+            if name.startswith("hub") and size > opts.hub_limit:
+                log("%s at %d reactions: not run (--hub-limit %d)" % (name, size, opts.hub_limit))
+                continue
             log("%s at %d reactions ..." % (name, size))
             r = run_query(opts, info, folder, name, template)
             results.append(r)
