@@ -329,22 +329,23 @@ std::shared_ptr<const RecetteLiens> Recherche::recetteSequence(const SourceLiens
 void Recherche::rechercheReactionEntrees(int L, const Reaction& r, const NomsReplies& noms,
                                          ListeOrdonnee<Reaction>& niveau)
 {
-    if (!unNomParmi(r.substrats, noms) || !reactionValide(r))
-        return;
-    Reaction candidat = r;
-    if (L == 1)
-        candidat.recetteLiens = recetteUnion(*liensEntrees_, candidat.substrats);
-    niveau.inserer(std::move(candidat));
+    rechercheReactionCote(L, r, r.substrats, noms, liensEntrees_.get(), niveau);
 }
 
 void Recherche::rechercheReactionSorties(int L, const Reaction& r, const NomsReplies& noms,
                                          ListeOrdonnee<Reaction>& niveau)
 {
-    if (!unNomParmi(r.produits, noms) || !reactionValide(r))
+    rechercheReactionCote(L, r, r.produits, noms, liensSorties_.get(), niveau);
+}
+
+void Recherche::rechercheReactionCote(int L, const Reaction& r, const vector<string>& nomsCote,
+                                      const NomsReplies& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau)
+{
+    if (!unNomParmi(nomsCote, noms) || !reactionValide(r))
         return;
     Reaction candidat = r;
     if (L == 1)
-        candidat.recetteLiens = recetteUnion(*liensSorties_, candidat.produits);
+        candidat.recetteLiens = recetteUnion(*liens, nomsCote);
     niveau.inserer(std::move(candidat));
 }
 

@@ -120,6 +120,10 @@ private:
     std::unordered_map<std::string, InhibiteursDeLigne> inhibiteursParECContexte_; // key: EC "\t" qualifier
     std::unordered_map<std::string, size_t> inhibiteurSortieParNom_;
 
+    // The two line handlers but for their side: nomsCote are the reaction's
+    // substrates (forward) or products (backward).
+    void rechercheReactionCote(int L, const Reaction& r, const std::vector<std::string>& nomsCote,
+                               const NomsReplies& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau);
     void ajoutMetaboliteEntree(const std::string& nom, Reaction* r);
     void ajoutMetaboliteSortie(const std::string& nom, Reaction* r);
     void preparerLiens(int L);
