@@ -3,7 +3,7 @@
 #include "records/ErreurLecture.h"
 #include "records/fonctions.h"
 #include "search/Requete.h"
-#include "search/parcoursTexte.h"
+#include "search/ligneIllisible.h"
 
 #include <algorithm>
 #include <iostream>

@@ -4,7 +4,7 @@
 #include "records/fonctions.h"
 #include "search/Recherche.h"
 #include "search/Requete.h"
-#include "search/parcoursTexte.h"
+#include "search/ligneIllisible.h"
 
 #include <algorithm>
 #include <iostream>
