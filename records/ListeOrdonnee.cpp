@@ -18,16 +18,40 @@ Reaction* adresse(Reaction* r) { return r; }
 
 } // namespace
 
-CleReaction cle(const Reaction& r)
+size_t HachageCleGroupe::operator()(const CleGroupe& c) const
 {
-    return CleReaction{r.numeroEC, r.contexte, r.substrats.size(), r.produits.size()};
+    const size_t h = std::hash<std::string>()(c.numeroEC);
+    return (h * 31 + std::hash<std::string>()(c.contexte)) * 31 + c.substrats;
 }
+
+namespace {
+
+CleGroupe groupe(const Reaction& r)
+{
+    return CleGroupe{r.numeroEC, r.contexte, r.substrats.size()};
+}
+
+} // namespace
 
 template <typename Element>
 const typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::serie(const Reaction& r) const
 {
-    const auto it = series_.find(cle(r));
-    return it == series_.end() ? nullptr : &it->second;
+    const auto g = groupes_.find(groupe(r));
+    if (g == groupes_.end())
+        return nullptr;
+    const auto it = g->second.find(r.produits.size());
+    return it == g->second.end() ? nullptr : &it->second;
+}
+
+template <typename Element>
+std::vector<const CleGroupe*> ListeOrdonnee<Element>::groupesTries() const
+{
+    std::vector<const CleGroupe*> cles;
+    cles.reserve(groupes_.size());
+    for (const auto& [c, series] : groupes_)
+        cles.push_back(&c);
+    std::sort(cles.begin(), cles.end(), [](const CleGroupe* a, const CleGroupe* b) { return *a < *b; });
+    return cles;
 }
 
 template <typename Element>
@@ -68,9 +92,10 @@ bool ListeOrdonnee<Element>::inserer(Reaction&& r)
 template <typename Element>
 typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction& r)
 {
-    const CleReaction k = cle(r);
-    auto it = series_.lower_bound(k);
-    const bool serieExiste = it != series_.end() && !(k < it->first);
+    std::map<size_t, Serie>& series = groupes_[groupe(r)];
+    const size_t np = r.produits.size();
+    auto it = series.lower_bound(np);
+    const bool serieExiste = it != series.end() && it->first == np;
     if (serieExiste) {
         std::vector<Element>& elements = it->second.elements;
         // The walk: each stored reaction of the run is compared by operator<,
@@ -91,15 +116,12 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
     }
     // The reaction before the stop point is the last of the previous run: its
     // operator!= sorts its substrates when EC number, qualifier and substrate
-    // count are r's (its product count then differs).
-    if (it != series_.begin()) {
-        auto precedent = std::prev(it);
-        Reaction& p = reaction(precedent->second.elements.back());
-        if (p.numeroEC == r.numeroEC && p.contexte == r.contexte && p.substrats.size() == r.substrats.size())
-            trier(p.substrats);
-    }
+    // count are r's (its product count then differs), that is when that run
+    // is of the same group.
+    if (it != series.begin())
+        trier(reaction(std::prev(it)->second.elements.back()).substrats);
     if (!serieExiste)
-        it = series_.emplace_hint(it, k, Serie{});
+        it = series.emplace_hint(it, np, Serie{});
     ++it->second.version;
     return &it->second;
 }
@@ -107,11 +129,11 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
 template <typename Element>
 void ListeOrdonnee<Element>::charger(const std::vector<Element>& liste)
 {
-    series_.clear();
+    groupes_.clear();
     adresses_.clear();
     for (const Element& e : liste) {
         Reaction& r = reaction(const_cast<Element&>(e));
-        series_[cle(r)].elements.push_back(e);
+        groupes_[groupe(r)][r.produits.size()].elements.push_back(e);
         if (Reaction* a = adresse(const_cast<Element&>(e)))
             adresses_.insert(a);
     }
@@ -121,8 +143,9 @@ template <typename Element>
 std::vector<Element> ListeOrdonnee<Element>::aplatir() const
 {
     std::vector<Element> liste;
-    for (const auto& [k, s] : series_)
-        liste.insert(liste.end(), s.elements.begin(), s.elements.end());
+    for (const CleGroupe* c : groupesTries())
+        for (const auto& [np, s] : groupes_.at(*c))
+            liste.insert(liste.end(), s.elements.begin(), s.elements.end());
     return liste;
 }
 
@@ -130,10 +153,11 @@ template <typename Element>
 std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
 {
     std::vector<Element> liste;
-    for (auto& [k, s] : series_)
-        for (Element& e : s.elements)
-            liste.push_back(std::move(e));
-    series_.clear();
+    for (const CleGroupe* c : groupesTries())
+        for (auto& [np, s] : groupes_.at(*c))
+            for (Element& e : s.elements)
+                liste.push_back(std::move(e));
+    groupes_.clear();
     adresses_.clear();
     return liste;
 }

@@ -16,23 +16,30 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-struct CleReaction {
+// The keys but the product count: the runs of one group stand side by side
+// in the list, ordered by product count.
+struct CleGroupe {
     std::string numeroEC;
     std::string contexte;
     size_t substrats;
-    size_t produits;
 
-    bool operator<(const CleReaction& o) const
+    bool operator==(const CleGroupe& o) const
     {
-        return std::tie(numeroEC, contexte, substrats, produits)
-            < std::tie(o.numeroEC, o.contexte, o.substrats, o.produits);
+        return substrats == o.substrats && numeroEC == o.numeroEC && contexte == o.contexte;
+    }
+    bool operator<(const CleGroupe& o) const
+    {
+        return std::tie(numeroEC, contexte, substrats) < std::tie(o.numeroEC, o.contexte, o.substrats);
     }
 };
 
-CleReaction cle(const Reaction& r);
+struct HachageCleGroupe {
+    size_t operator()(const CleGroupe& c) const;
+};
 
 // Element is Reaction (a level held by value) or Reaction* (the result list).
 template <typename Element>
@@ -53,7 +60,7 @@ public:
     bool contient(const Reaction* r) const { return adresses_.count(r) != 0; }
     // The run in which r would stand, or null.
     const Serie* serie(const Reaction& r) const;
-    bool vide() const { return series_.empty(); }
+    bool vide() const { return groupes_.empty(); }
 
     // Replaces the content by a list already in order (as insertReaction left it).
     void charger(const std::vector<Element>& liste);
@@ -61,7 +68,12 @@ public:
     std::vector<Element> aplatirEtVider();
 
 private:
-    std::map<CleReaction, Serie> series_;
+    // Runs by group, then by product count. Only a run of the same group can
+    // stand just before a run in the list with the same EC number,
+    // qualifier and substrate count, which is all that the insertion's
+    // comparison with the reaction before the stop point can sort.
+    std::unordered_map<CleGroupe, std::map<size_t, Serie>, HachageCleGroupe> groupes_;
+    std::vector<const CleGroupe*> groupesTries() const;
     // The run where r goes, or null when r is refused.
     Serie* placer(Reaction& r);
     std::unordered_set<const Reaction*> adresses_; // addresses only

@@ -350,8 +350,9 @@ int Traitement::connexionEntreNiveau(int e, int s)
 
 void Traitement::rechercheInhibition()
 {
-    set<string> nomsReactions;
-    set<string> metabolitesReseau;
+    // Membership tests only: hashed sets.
+    std::unordered_set<string> nomsReactions;
+    std::unordered_set<string> metabolitesReseau;
     for (Reaction* r : reactionsReseau) {
         nomsReactions.insert(r->numeroEC);
         metabolitesReseau.insert(r->substrats.begin(), r->substrats.end());
