@@ -152,11 +152,20 @@ std::vector<Element> ListeOrdonnee<Element>::aplatir() const
 template <typename Element>
 std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
 {
+    size_t total = 0;
+    for (const auto& [c, series] : groupes_)
+        for (const auto& [np, s] : series)
+            total += s.elements.size();
     std::vector<Element> liste;
+    liste.reserve(total);
+    // Each run is released as soon as it is moved out, so that the list and
+    // its runs are not held twice at once.
     for (const CleGroupe* c : groupesTries())
-        for (auto& [np, s] : groupes_.at(*c))
+        for (auto& [np, s] : groupes_.at(*c)) {
             for (Element& e : s.elements)
                 liste.push_back(std::move(e));
+            std::vector<Element>().swap(s.elements);
+        }
     groupes_.clear();
     adresses_.clear();
     return liste;
