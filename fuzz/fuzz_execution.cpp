@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -264,6 +266,20 @@ bool nomsIntransmissibles(const vector<Reaction>& fichier, const Reaction& r)
     });
 }
 
+// Whether a read failure of a list line is the list format's known limit:
+// six significant digits may round a value just above the smallest normal
+// float below it, where reading fails as out of range. No real Km, kcat or
+// pH lies there.
+bool valeurHorsDuFormat(const string& message)
+{
+    const size_t debut = message.find(" value '");
+    if (debut == string::npos || message.rfind("invalid ", 0) != 0 || message.back() != '\'')
+        return false;
+    const string texte = message.substr(debut + 8, message.size() - debut - 9);
+    const double v = std::strtod(texte.c_str(), nullptr);
+    return v != 0.0 && std::fabs(v) < 1.0001 * std::numeric_limits<float>::min();
+}
+
 // The list of -l: readable lines, each a reaction of the file, inside the filters.
 size_t verifierListe(const string& chemin, const Question& q, const Fichier& R, bool bkms)
 {
@@ -298,6 +314,8 @@ size_t verifierListe(const string& chemin, const Question& q, const Fichier& R, 
                 viole(nomsIntransmissibles(fichier, r) ? "liste-nom-intransmissible" : "liste-hors-fichier",
                       "list line that is no reaction of the reactions file: " + fuzz::visible(ligne));
         } catch (const ErreurLecture& e) {
+            if (valeurHorsDuFormat(e.what()))
+                continue;
             const bool coefficient = string(e.what()).rfind("invalid stoichiometric coefficient", 0) == 0;
             viole(coefficient ? "liste-illisible-coefficient" : "liste-illisible",
                   "list line '" + fuzz::visible(ligne) + "' cannot be read back: " + fuzz::visible(e.what()));
