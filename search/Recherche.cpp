@@ -137,8 +137,8 @@ void Recherche::rechercheReactions(int L)
     inhibiteurSortieParNom_.clear();
     if (inhibitions) {
         const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
-        for (size_t k = 0; k < liste.size(); ++k)
-            inhibitionsParEC_[liste[k].numeroEC].push_back(k);
+        for (const Inhibiteur& i : liste)
+            inhibitionsParEC_[i.numeroEC].push_back(i);
         if (L >= 1 && static_cast<size_t>(L - 1) < inhibitionsSorties.size()) {
             const vector<Inhibiteur>& sorties = inhibitionsSorties[static_cast<size_t>(L - 1)];
             for (size_t k = 0; k < sorties.size(); ++k)
@@ -509,12 +509,11 @@ void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, 
     auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace(champs[0] + '\t' + champs[2]);
     InhibiteursDeLigne& inhibiteurs = cache->second;
     if (nouveau) {
-        const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
         vector<Inhibiteur> memeContexte;
         vector<Inhibiteur> autreContexte;
         vector<const Inhibiteur*> ordre;
-        for (size_t k : it->second)
-            (liste[k].contexte == champs[2] ? memeContexte : autreContexte).push_back(liste[k]);
+        // The records of the line's EC number only: estInhibee keeps their order.
+        estInhibee(champs[0], champs[2], it->second, memeContexte, autreContexte);
         for (const vector<Inhibiteur>* part : {&memeContexte, &autreContexte})
             for (const Inhibiteur& i : *part)
                 ordre.push_back(&i);

@@ -109,7 +109,7 @@ private:
 
     // Per level: the forward inhibition list of the level by EC number, and
     // the first record of each folded name of the backward list of L-1.
-    std::unordered_map<std::string, std::vector<size_t>> inhibitionsParEC_;
+    std::unordered_map<std::string, std::vector<Inhibiteur>> inhibitionsParEC_;
     // The inhibitor lists of the inhibited reactions of the level, built once
     // per EC number and qualifier and shared by all their reactions.
     struct InhibiteursDeLigne {
