@@ -11,7 +11,11 @@ class Reaction;
 
 // SBML Level 2 Version 4 document of the result list, written to fichier.
 // Reactions merged into an earlier one (same substrates, products and
-// inhibitors) are erased from the list.
+// inhibitors) are erased from the list. It has two forms, chosen when the
+// program is built: the document built in memory by lecture_xml with the
+// merge scan of ecritureReactions_xml (the reference build), and the
+// streamed writer of SbmlFlux.cpp, which must write the same bytes, print
+// the same count and leave the list and the reactions as they leave them.
 void ecritureReseau_xml(std::vector<Reaction*>& reactions, const std::string& fichier);
 // Writes the five texts to fichier; a file that cannot be opened or written
 // ends the run.
@@ -25,7 +29,9 @@ void lecture_xml(std::vector<Reaction*>& reactions, std::string& especes, std::s
 void remplirEspeceToId_xml(Reaction* const& r, std::map<std::string, std::string>& especeToId, int& compteurId);
 // Gives a new name the identifier "s" + the next counter value.
 void remplirEspeceToId2_xml(const std::string& nom, std::map<std::string, std::string>& especeToId, int& compteurId);
-// The listOfReactions text.
+// The listOfReactions text: each reaction is compared with every later one
+// and absorbs those with the same names (memeReaction) and the same
+// inhibitors (memeInhibiteurs), which leave the list.
 std::string ecritureReactions_xml(std::vector<Reaction*>& reactions, std::map<std::string, std::string>& especeToId,
                                   std::vector<Reaction*>& reactionsEcrites, int& compteurId);
 std::string ecritureEntete_xml(const std::string& inutilise = std::string());

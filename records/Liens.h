@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Reaction;
@@ -17,7 +18,8 @@ struct ListesNiveau0 {
 };
 
 struct RecetteLiens {
-    const ListesNiveau0* source = nullptr;
+    // Held by every recipe made from it, so that it lives as long as they do.
+    std::shared_ptr<const ListesNiveau0> source;
     // false: the union of the lists, in ascending address order, each
     // reaction once; true: the lists one after the other, repeats kept.
     bool sequence = false;

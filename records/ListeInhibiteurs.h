@@ -7,6 +7,7 @@
 
 #include "records/Inhibiteur.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -17,6 +18,10 @@ class ListeInhibiteurs {
     using Segment = std::shared_ptr<std::vector<Inhibiteur>>;
     struct Contenu {
         std::vector<Segment> segments;
+        // Given once, never again in the run: an identity that, unlike the
+        // address of the content, a later list cannot take over.
+        std::uint64_t numero = ++compteur;
+        static inline std::uint64_t compteur = 0;
     };
 
 public:
@@ -101,8 +106,10 @@ public:
     // A copy of the records, in order.
     operator std::vector<Inhibiteur>() const { return std::vector<Inhibiteur>(begin(), end()); }
 
-    // Lists that share their records have the same identity.
-    const void* identite() const { return c_.get(); }
+    // Lists that share their records have the same identity; no other list
+    // of the run ever has it, even once this one is gone. 0 for an empty
+    // list that never held anything.
+    std::uint64_t identite() const { return c_ ? c_->numero : 0; }
 
     // Changing makes the list this one's own first.
     std::vector<Inhibiteur>& modifiable()
@@ -136,7 +143,7 @@ private:
         if (!c_)
             c_ = std::make_shared<Contenu>();
         else if (c_.use_count() > 1)
-            c_ = std::make_shared<Contenu>(*c_);
+            c_ = std::make_shared<Contenu>(Contenu{c_->segments});
     }
     std::vector<Inhibiteur>& dernierSegment()
     {

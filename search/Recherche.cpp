@@ -1,13 +1,14 @@
+// The level search as a plain algorithm: every line of the reactions text
+// is read and parsed at every level, every insertion walks its level from
+// the start. The reference build runs it; the indexed search must give
+// exactly what it gives.
 #include "search/Recherche.h"
 
-#include "records/ErreurLecture.h"
 #include "records/fonctions.h"
 #include "search/Requete.h"
-#include "search/ligneIllisible.h"
+#include "search/parcoursTexte.h"
 
-#include <algorithm>
 #include <iostream>
-#include <tuple>
 
 using std::set;
 using std::string;
@@ -15,94 +16,33 @@ using std::vector;
 
 namespace {
 
+bool nomCommun(const vector<string>& noms, const set<string>& ensemble)
+{
+    for (const string& n : noms)
+        for (const string& e : ensemble)
+            if (ci_string_compare(n, e) == 0)
+                return true;
+    return false;
+}
+
 bool horsIntervalleDouble(const Intervalle& i, double v)
 {
     return intervalleActif(i) && (static_cast<double>(i.first) > v || v > static_cast<double>(i.second));
 }
 
-bool unNomParmi(const vector<string>& noms, const NomsReplies& replies)
+// The reactions recorded under a name, ignoring letter case, appended in
+// table order and set order, repeats kept.
+void ajouterLiens(vector<Reaction*>& liens, const string& nom, const vector<Metabolite>& metabolites)
 {
-    for (const string& n : noms)
-        if (replies.count(nomReplie(n)) != 0)
-            return true;
-    return false;
-}
-
-NomsReplies replier(const set<string>& noms)
-{
-    NomsReplies replies;
-    for (const string& n : noms)
-        replies.insert(nomReplie(n));
-    return replies;
-}
-
-void rembobiner(std::stringstream& flux)
-{
-    flux.clear();
-    flux.seekg(0, std::ios::beg);
-}
-
-// Merges one record into a table of metabolites through its exact-name index.
-void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<string, size_t>& positions, const string& nom,
-                 Reaction* r)
-{
-    const auto [it, nouveau] = positions.emplace(nom, table.size());
-    if (nouveau)
-        table.push_back(Metabolite{nom, {}});
-    table[it->second].reactionsImpliquees.insert(r);
-}
-
-// The lines of postings for the given keys, ascending, each once.
-template <typename Cles>
-vector<std::uint32_t> lignesDe(const std::unordered_map<string, Postings>& index, const Cles& cles)
-{
-    vector<std::uint32_t> lignes;
-    for (const string& c : cles) {
-        const auto it = index.find(c);
-        if (it != index.end())
-            lignes.insert(lignes.end(), it->second.begin(), it->second.end());
-    }
-    std::sort(lignes.begin(), lignes.end());
-    lignes.erase(std::unique(lignes.begin(), lignes.end()), lignes.end());
-    return lignes;
+    for (const Metabolite& m : metabolites)
+        if (ci_string_compare(m.nom, nom) == 0)
+            liens.insert(liens.end(), m.reactionsImpliquees.begin(), m.reactionsImpliquees.end());
 }
 
 } // namespace
 
-Recherche::Recherche(Requete& requete_) : requete(requete_)
-{
-    recherche();
-}
-
-const LignesTexte& Recherche::lignesInhibitions()
-{
-    if (!lignesInhibitions_)
-        lignesInhibitions_ = std::make_unique<LignesTexte>(requete.fluxInhibitions.view());
-    return *lignesInhibitions_;
-}
-
-const IndexInhibitions& Recherche::indexInhibitions()
-{
-    if (!indexInhibitions_)
-        indexInhibitions_ = std::make_unique<IndexInhibitions>(lignesInhibitions());
-    return *indexInhibitions_;
-}
-
-void Recherche::ajoutMetaboliteEntree(const string& nom, Reaction* r)
-{
-    ajoutIndexe(metabolitesEntrees, positionsEntrees_, nom, r);
-}
-
-void Recherche::ajoutMetaboliteSortie(const string& nom, Reaction* r)
-{
-    ajoutIndexe(metabolitesSorties, positionsSorties_, nom, r);
-}
-
 void Recherche::recherche()
 {
-    // Two levels at most: reserving them keeps the levels where they are.
-    niveauxEntrees.reserve(2);
-    niveauxSorties.reserve(2);
     const int P = requete.profondeur;
     if (!requete.sortiesDefinies) {
         for (int L = 0; L < P; ++L) {
@@ -126,98 +66,21 @@ void Recherche::rechercheReactions(int L)
     set<string> nomsEntrees;
     set<string> nomsSorties;
     rechercheSubstratsProduits(L, nomsEntrees, nomsSorties);
-    preparerLiens(L);
-    const NomsReplies repliesEntrees = replier(nomsEntrees);
-    const NomsReplies repliesSorties = replier(nomsSorties);
+    vector<Reaction> entrees;
+    vector<Reaction> sorties;
     const bool inhibitions = requete.inhibitionsDemandees;
-
-    // The inhibition lists of the level, indexed for the two inhibition handlers.
-    inhibitionsParEC_.clear();
-    inhibiteursParECContexte_.clear();
-    inhibiteurSortieParNom_.clear();
-    if (inhibitions) {
-        const vector<Inhibiteur>& liste = inhibitionsEntrees[static_cast<size_t>(L)];
-        for (const Inhibiteur& i : liste)
-            inhibitionsParEC_[i.numeroEC].push_back(i);
-        if (L >= 1 && static_cast<size_t>(L - 1) < inhibitionsSorties.size()) {
-            const vector<Inhibiteur>& sorties = inhibitionsSorties[static_cast<size_t>(L - 1)];
-            for (size_t k = 0; k < sorties.size(); ++k)
-                inhibiteurSortieParNom_.emplace(nomReplie(sorties[k].nom), k);
-        }
-    }
-
-    ListeOrdonnee<Reaction> entrees;
-    ListeOrdonnee<Reaction> sorties;
-    auto traiter = [&](const vector<string>& champs, const Reaction& r) {
-        if (inhibitions) {
-            rechercheReactionsInhibees(L, champs, r, entrees);
-            rechercheReactionsProduisantInhibiteur(L, champs, r, sorties);
-        }
-        rechercheReactionEntrees(L, r, repliesEntrees, entrees);
-        rechercheReactionSorties(L, r, repliesSorties, sorties);
-    };
-
-    if (!indexReactions_) {
-        // First pass: every line is read, so that the first line that cannot
-        // be read ends the run whatever the query asks for, and indexed.
-        lignesReactions_ = std::make_unique<LignesTexte>(requete.fluxReactions.view());
-        indexReactions_ = std::make_unique<IndexReactions>();
-        // A second level looks lines up by the names of its forward side,
-        // by those of its backward side when there are outputs, and with
-        // inhibitions by EC number and by product token.
-        const bool deuxNiveaux = requete.sortiesDefinies ? requete.profondeur > 2 : requete.profondeur > 1;
-        indexReactions_->substrats = deuxNiveaux;
-        indexReactions_->produits = deuxNiveaux && requete.sortiesDefinies;
-        indexReactions_->numerosEC = deuxNiveaux && inhibitions;
-        indexReactions_->jetons = deuxNiveaux && inhibitions && requete.sortiesDefinies;
-        for (size_t k = 0; k < lignesReactions_->taille(); ++k) {
-            try {
-                const vector<string> champs = split(string(lignesReactions_->ligne(k)), '\t');
-                Reaction::verifierChamps(champs);
-                const Reaction r(champs);
-                indexReactions_->ajouter(static_cast<std::uint32_t>(k), champs, r);
-                traiter(champs, r);
-            } catch (const ErreurLecture& e) {
-                ligneIllisible(requete.fichierReactions, requete.lignesReactions, k, e);
-            }
-        }
-    } else {
-        // Later passes visit only the lines that some handler can take, in
-        // the order of the text.
-        vector<char> candidate(lignesReactions_->taille(), 0);
-        const IndexReactions& index = *indexReactions_;
-        auto marquer = [&](const vector<Postings>& lignes, const Numerotation& numeros, const auto& cles) {
-            for (const string& c : cles)
-                for (std::uint32_t k : index.lignes(lignes, numeros, c))
-                    candidate[k] = 1;
-        };
-        marquer(index.parSubstrat, index.noms, repliesEntrees);
-        marquer(index.parProduit, index.noms, repliesSorties);
-        if (inhibitions) {
-            vector<string> ecs;
-            for (const auto& [ec, positions] : inhibitionsParEC_)
-                ecs.push_back(ec);
-            marquer(index.parEC, index.ecs, ecs);
-            vector<string> noms;
-            for (const auto& [nom, position] : inhibiteurSortieParNom_)
-                noms.push_back(nom);
-            marquer(index.parJetonProduit, index.noms, noms);
-        }
-        for (size_t k = 0; k < candidate.size(); ++k) {
-            if (!candidate[k])
-                continue;
-            try {
-                const vector<string> champs = split(string(lignesReactions_->ligne(k)), '\t');
-                const Reaction r(champs);
-                traiter(champs, r);
-            } catch (const ErreurLecture& e) {
-                ligneIllisible(requete.fichierReactions, requete.lignesReactions, k, e);
-            }
-        }
-    }
-    niveauxEntrees.push_back(entrees.aplatirEtVider());
-    niveauxSorties.push_back(sorties.aplatirEtVider());
-    rembobiner(requete.fluxReactions);
+    parcoursTexte(requete.fluxReactions, requete.fichierReactions, requete.lignesReactions,
+                  [&](const vector<string>& champs) {
+                      Reaction::verifierChamps(champs);
+                      if (inhibitions) {
+                          rechercheReactionsInhibees(L, champs, entrees);
+                          rechercheReactionsProduisantInhibiteur(L, champs, sorties);
+                      }
+                      rechercheReactionEntrees(champs, nomsEntrees, entrees);
+                      rechercheReactionSorties(champs, nomsSorties, sorties);
+                  });
+    niveauxEntrees.push_back(std::move(entrees));
+    niveauxSorties.push_back(std::move(sorties));
 }
 
 void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<string>& nomsSorties)
@@ -229,13 +92,13 @@ void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<
     }
     for (Reaction& r : niveauxEntrees[static_cast<size_t>(L - 1)]) {
         for (const string& p : r.produits) {
-            ajoutMetaboliteEntree(p, &r);
+            ajoutMetabolite(metabolitesEntrees, Metabolite{p, {&r}});
             nomsEntrees.insert(p);
         }
     }
     for (Reaction& r : niveauxSorties[static_cast<size_t>(L - 1)]) {
         auto enregistrer = [&](const string& nom) {
-            ajoutMetaboliteSortie(nom, &r);
+            ajoutMetabolite(metabolitesSorties, Metabolite{nom, {&r}});
             nomsSorties.insert(nom);
         };
         for (const string& s : r.substrats)
@@ -247,106 +110,30 @@ void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<
     }
 }
 
-void Recherche::preparerLiens(int L)
+void Recherche::rechercheReactionEntrees(const vector<string>& champs, const set<string>& noms,
+                                         vector<Reaction>& niveau)
 {
-    // Level 0 has no links: both tables are empty while it is searched.
-    if (L != 1)
+    if (!nomCommun(Reaction(champs).substrats, noms))
         return;
-    auto construire = [](vector<Reaction>& niveau0, const vector<Metabolite>& table, bool sortie) {
-        auto source = std::make_unique<SourceLiens>();
-        ListesNiveau0& listes = source->listes;
-        listes.base = niveau0.data();
-        auto ajouter = [&](const string& nom, std::uint32_t position) {
-            const auto [it, nouveau] =
-                source->parNomReplie.emplace(nomReplie(nom), static_cast<std::uint32_t>(listes.listes.size()));
-            if (nouveau)
-                listes.listes.emplace_back();
-            vector<std::uint32_t>& liste = listes.listes[it->second];
-            if (liste.empty() || liste.back() != position)
-                liste.push_back(position);
-        };
-        for (std::uint32_t p = 0; p < niveau0.size(); ++p) {
-            const Reaction& r = niveau0[p];
-            if (!sortie) {
-                for (const string& n : r.produits)
-                    ajouter(n, p);
-                continue;
-            }
-            for (const string& n : r.substrats)
-                ajouter(n, p);
-            for (const Inhibiteur& i : r.inhibiteursS)
-                ajouter(i.nom, p);
-            for (const Inhibiteur& i : r.inhibiteursNS)
-                ajouter(i.nom, p);
-        }
-        for (const Metabolite& m : table) {
-            const auto id = static_cast<std::uint32_t>(listes.listes.size());
-            vector<std::uint32_t> positions;
-            for (Reaction* r : m.reactionsImpliquees)
-                positions.push_back(static_cast<std::uint32_t>(r - listes.base));
-            listes.listes.push_back(std::move(positions));
-            source->enregistrementsParNomReplie[nomReplie(m.nom)].push_back(id);
-        }
-        return source;
-    };
-    liensEntrees_ = construire(niveauxEntrees[0], metabolitesEntrees, false);
-    liensSorties_ = construire(niveauxSorties[0], metabolitesSorties, true);
-}
-
-std::shared_ptr<const RecetteLiens> Recherche::recetteUnion(SourceLiens& source, const vector<string>& noms)
-{
-    vector<std::uint32_t> listes;
-    for (const string& n : noms) {
-        const auto it = source.parNomReplie.find(nomReplie(n));
-        if (it != source.parNomReplie.end())
-            listes.push_back(it->second);
-    }
-    if (listes.empty())
-        return nullptr;
-    std::sort(listes.begin(), listes.end());
-    listes.erase(std::unique(listes.begin(), listes.end()), listes.end());
-    std::shared_ptr<const RecetteLiens>& recette =
-        source.unions[string(reinterpret_cast<const char*>(listes.data()), listes.size() * sizeof(listes[0]))];
-    if (!recette)
-        recette = std::make_shared<const RecetteLiens>(RecetteLiens{&source.listes, false, listes});
-    return recette;
-}
-
-std::shared_ptr<const RecetteLiens> Recherche::recetteSequence(const SourceLiens& source,
-                                                               const vector<const Inhibiteur*>& inhibiteurs)
-{
-    vector<std::uint32_t> listes;
-    for (const Inhibiteur* i : inhibiteurs) {
-        const auto it = source.enregistrementsParNomReplie.find(nomReplie(i->nom));
-        if (it != source.enregistrementsParNomReplie.end())
-            listes.insert(listes.end(), it->second.begin(), it->second.end());
-    }
-    if (listes.empty())
-        return nullptr;
-    return std::make_shared<const RecetteLiens>(RecetteLiens{&source.listes, true, std::move(listes)});
-}
-
-void Recherche::rechercheReactionEntrees(int L, const Reaction& r, const NomsReplies& noms,
-                                         ListeOrdonnee<Reaction>& niveau)
-{
-    rechercheReactionCote(L, r, r.substrats, noms, liensEntrees_.get(), niveau);
-}
-
-void Recherche::rechercheReactionSorties(int L, const Reaction& r, const NomsReplies& noms,
-                                         ListeOrdonnee<Reaction>& niveau)
-{
-    rechercheReactionCote(L, r, r.produits, noms, liensSorties_.get(), niveau);
-}
-
-void Recherche::rechercheReactionCote(int L, const Reaction& r, const vector<string>& nomsCote,
-                                      const NomsReplies& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau)
-{
-    if (!unNomParmi(nomsCote, noms) || !reactionValide(r))
+    Reaction candidat(champs);
+    if (!reactionValide(candidat))
         return;
-    Reaction candidat = r;
-    if (L == 1)
-        candidat.recetteLiens = recetteUnion(*liens, nomsCote);
-    niveau.inserer(std::move(candidat));
+    const set<Reaction*> liens = rechercheAmont(candidat.substrats, metabolitesEntrees);
+    candidat.reactionsLiees.assign(liens.begin(), liens.end());
+    insertReaction(niveau, candidat);
+}
+
+void Recherche::rechercheReactionSorties(const vector<string>& champs, const set<string>& noms,
+                                         vector<Reaction>& niveau)
+{
+    if (!nomCommun(Reaction(champs).produits, noms))
+        return;
+    Reaction candidat(champs);
+    if (!reactionValide(candidat))
+        return;
+    const set<Reaction*> liens = rechercheAmont(candidat.produits, metabolitesSorties);
+    candidat.reactionsLiees.assign(liens.begin(), liens.end());
+    insertReaction(niveau, candidat);
 }
 
 set<Reaction*> Recherche::rechercheAmont(const vector<string>& noms, const vector<Metabolite>& metabolites)
@@ -389,167 +176,86 @@ void Recherche::rechercheInhibitions(int L)
 
 void Recherche::rechercheInhibitions_2(int L, const set<string>& noms)
 {
-    const LignesTexte& lignes = lignesInhibitions();
-    // Lines whose inhibitor (column 2, exact) is a name of the level; a line
-    // without a column 2 names no inhibitor.
-    const vector<std::uint32_t> selection = lignesDe(indexInhibitions().parNom, noms);
-
-    // The reactions of level L-1 by folded product, in stored order.
-    std::unordered_map<string, vector<Reaction*>> producteurs;
-    if (L >= 1)
-        for (Reaction& r : niveauxEntrees[static_cast<size_t>(L - 1)])
-            for (const string& p : r.produits) {
-                vector<Reaction*>& liste = producteurs[nomReplie(p)];
-                if (liste.empty() || liste.back() != &r)
-                    liste.push_back(&r);
-            }
-
     vector<Inhibiteur> liste;
-    std::unordered_set<string> nomsEnregistres;
-    for (std::uint32_t k : selection) {
-        try {
-            Inhibiteur i = Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t'));
-            if (!inhibiteurValide(i))
-                continue;
-            // The same name recorded again with the same reactions changes nothing.
-            if (L >= 1 && nomsEnregistres.insert(i.nom).second)
-                for (Reaction* r : producteurs[nomReplie(i.nom)])
-                    ajoutMetaboliteEntree(i.nom, r);
-            liste.push_back(std::move(i));
-        } catch (const ErreurLecture& e) {
-            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
-        }
-    }
-    rembobiner(requete.fluxInhibitions);
+    parcoursTexte(requete.fluxInhibitions, requete.fichierInhibitions, requete.lignesInhibitions,
+                  [&](const vector<string>& champs) {
+                      // A line without an inhibitor column names no inhibitor.
+                      if (champs.size() < 3 || noms.count(champs[2]) == 0)
+                          return;
+                      Inhibiteur i = Inhibiteur::lireLigne(champs);
+                      if (!inhibiteurValide(i))
+                          return;
+                      liste.push_back(i);
+                      if (L < 1)
+                          return;
+                      for (Reaction& r : niveauxEntrees[static_cast<size_t>(L - 1)])
+                          for (const string& p : r.produits)
+                              if (ci_string_compare(p, i.nom) == 0)
+                                  ajoutMetabolite(metabolitesEntrees, Metabolite{i.nom, {&r}});
+                  });
     inhibitionsEntrees.push_back(std::move(liste));
 }
 
 void Recherche::rechercheInhibiteursSorties_2(int L, const set<string>& numerosEC)
 {
-    const LignesTexte& lignes = lignesInhibitions();
-    const vector<std::uint32_t> selection = lignesDe(indexInhibitions().parEC, numerosEC);
-
     vector<Inhibiteur> liste;
-    for (std::uint32_t k : selection) {
-        try {
-            Inhibiteur i = Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t'));
-            if (inhibiteurValide(i))
-                liste.push_back(std::move(i));
-        } catch (const ErreurLecture& e) {
-            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
-        }
-    }
-
-    // Every reaction of the level takes the kept records of its EC number,
-    // in order: those of its qualifier into inhibiteursS, the others into
-    // inhibiteursNS, a name already in the list left out. Reactions that
-    // start with the same lists, EC number and qualifier end with the same
-    // lists, built once and shared.
-    vector<Reaction>& niveau = niveauxSorties[static_cast<size_t>(L)];
-    std::unordered_map<string, vector<const Inhibiteur*>> parEC;
-    for (const Inhibiteur& i : liste)
-        parEC[i.numeroEC].push_back(&i);
-    // The starting lists are kept in the table, so that their addresses,
-    // which key it, stay theirs.
-    struct Fait {
-        ListeInhibiteurs departS, departNS, s, ns;
-    };
-    std::map<std::tuple<string, string, const void*, const void*>, Fait> faites;
-    std::unordered_map<string, vector<Reaction*>> reactionsParEC;
-    for (Reaction& r : niveau) {
-        const auto it = parEC.find(r.numeroEC);
-        if (it == parEC.end())
-            continue;
-        reactionsParEC[r.numeroEC].push_back(&r);
-        auto [fait, nouveau] = faites.try_emplace(
-            {r.numeroEC, r.contexte, r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
-        if (nouveau) {
-            ListeInhibiteurs s = r.inhibiteursS;
-            ListeInhibiteurs ns = r.inhibiteursNS;
-            std::unordered_set<string> nomsS;
-            std::unordered_set<string> nomsNS;
-            for (const Inhibiteur& x : s)
-                nomsS.insert(x.nom);
-            for (const Inhibiteur& x : ns)
-                nomsNS.insert(x.nom);
-            for (const Inhibiteur* i : it->second) {
-                if (r.contexte == i->contexte) {
-                    if (nomsS.insert(i->nom).second)
-                        s.push_back(*i);
-                } else if (nomsNS.insert(i->nom).second) {
-                    ns.push_back(*i);
-                }
-            }
-            fait->second = Fait{r.inhibiteursS, r.inhibiteursNS, std::move(s), std::move(ns)};
-        }
-        r.inhibiteursS = fait->second.s;
-        r.inhibiteursNS = fait->second.ns;
-    }
-    // Each kept record's name is recorded with every reaction of its EC
-    // number, whether or not the reaction took the record; a name met again
-    // on the same EC number adds nothing new.
-    std::unordered_set<string> enregistres;
-    for (const Inhibiteur& i : liste) {
-        const auto it = reactionsParEC.find(i.numeroEC);
-        if (it == reactionsParEC.end() || !enregistres.insert(i.numeroEC + '\t' + i.nom).second)
-            continue;
-        for (Reaction* r : it->second)
-            ajoutMetaboliteSortie(i.nom, r);
-    }
-    rembobiner(requete.fluxInhibitions);
+    parcoursTexte(requete.fluxInhibitions, requete.fichierInhibitions, requete.lignesInhibitions,
+                  [&](const vector<string>& champs) {
+                      if (champs.empty() || numerosEC.count(champs[0]) == 0)
+                          return;
+                      Inhibiteur i = Inhibiteur::lireLigne(champs);
+                      if (!inhibiteurValide(i))
+                          return;
+                      for (Reaction& r : niveauxSorties[static_cast<size_t>(L)]) {
+                          if (r.numeroEC != i.numeroEC)
+                              continue;
+                          if (r.contexte == i.contexte)
+                              r.ajoutInhibitions_S(i);
+                          else
+                              r.ajoutInhibitions_NS(i);
+                          ajoutMetabolite(metabolitesSorties, Metabolite{i.nom, {&r}});
+                      }
+                      liste.push_back(i);
+                  });
     inhibitionsSorties.push_back(std::move(liste));
 }
 
-void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, const Reaction& r,
-                                           ListeOrdonnee<Reaction>& niveau)
+void Recherche::rechercheReactionsInhibees(int L, const vector<string>& champs, vector<Reaction>& niveau)
 {
-    const auto it = inhibitionsParEC_.find(champs[0]);
-    if (it == inhibitionsParEC_.end())
+    vector<Inhibiteur> memeContexte;
+    vector<Inhibiteur> autreContexte;
+    estInhibee(champs[0], champs[2], inhibitionsEntrees[static_cast<size_t>(L)], memeContexte, autreContexte);
+    if (memeContexte.empty() && autreContexte.empty())
         return;
-    auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace(champs[0] + '\t' + champs[2]);
-    InhibiteursDeLigne& inhibiteurs = cache->second;
-    if (nouveau) {
-        vector<Inhibiteur> memeContexte;
-        vector<Inhibiteur> autreContexte;
-        vector<const Inhibiteur*> ordre;
-        // The records of the line's EC number only: estInhibee keeps their order.
-        estInhibee(champs[0], champs[2], it->second, memeContexte, autreContexte);
-        for (const vector<Inhibiteur>* part : {&memeContexte, &autreContexte})
-            for (const Inhibiteur& i : *part)
-                ordre.push_back(&i);
-        if (L == 1)
-            inhibiteurs.liens = recetteSequence(*liensEntrees_, ordre);
-        inhibiteurs.memeContexte = std::move(memeContexte);
-        inhibiteurs.autreContexte = std::move(autreContexte);
-    }
-    Reaction candidat = r;
-    candidat.inhibiteursNS = inhibiteurs.autreContexte;
-    candidat.inhibiteursS = inhibiteurs.memeContexte;
+    Reaction candidat(champs, autreContexte, memeContexte);
     if (!reactionValide(candidat))
         return;
-    candidat.recetteLiens = inhibiteurs.liens;
-    niveau.inserer(std::move(candidat));
+    for (const vector<Inhibiteur>* liste : {&memeContexte, &autreContexte})
+        for (const Inhibiteur& i : *liste)
+            ajouterLiens(candidat.reactionsLiees, i.nom, metabolitesEntrees);
+    insertReaction(niveau, candidat);
 }
 
-void Recherche::rechercheReactionsProduisantInhibiteur(int L, const vector<string>& champs, const Reaction& r,
-                                                       ListeOrdonnee<Reaction>& niveau)
+void Recherche::rechercheReactionsProduisantInhibiteur(int L, const vector<string>& champs,
+                                                       vector<Reaction>& niveau)
 {
-    if (L == 0 || inhibiteurSortieParNom_.empty())
+    // Without output metabolites there is no backward inhibition list.
+    if (L == 0 || static_cast<size_t>(L - 1) >= inhibitionsSorties.size())
         return;
     const vector<Inhibiteur>& inhibiteurs = inhibitionsSorties[static_cast<size_t>(L - 1)];
     for (const string& jeton : split(champs[4], string("-+-"))) {
-        const auto it = inhibiteurSortieParNom_.find(nomReplie(jeton));
-        if (it == inhibiteurSortieParNom_.end())
-            continue;
-        // Every further matching pair would build the same reaction, with
-        // the same outcome: the first pair decides for the line.
-        if (!reactionValide(r))
+        for (const Inhibiteur& i : inhibiteurs) {
+            if (ci_string_compare(jeton, i.nom) != 0)
+                continue;
+            // Every further matching pair would build the same reaction, with
+            // the same outcome: the first pair decides for the line.
+            Reaction candidat(champs);
+            if (!reactionValide(candidat))
+                return;
+            ajouterLiens(candidat.reactionsLiees, i.nom, metabolitesSorties);
+            insertReaction(niveau, candidat);
             return;
-        Reaction candidat = r;
-        if (L == 1)
-            candidat.recetteLiens = recetteSequence(*liensSorties_, {&inhibiteurs[it->second]});
-        niveau.inserer(std::move(candidat));
-        return;
+        }
     }
 }
 

@@ -4,24 +4,14 @@
 #pragma once
 
 #include "records/Inhibiteur.h"
-#include "records/ListeOrdonnee.h"
-#include "records/Liens.h"
 #include "records/Metabolite.h"
 #include "records/Reaction.h"
-#include "search/IndexTexte.h"
 
-#include <map>
-#include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class Requete;
-
-// Folded names (see nomReplie), for the case-insensitive candidate tests.
-using NomsReplies = std::unordered_set<std::string>;
 
 class Recherche {
 public:
@@ -36,23 +26,32 @@ public:
     std::vector<Metabolite> metabolitesEntrees;
     std::vector<Metabolite> metabolitesSorties;
 
+    // Runs the whole search. It has two forms, chosen when the program is
+    // built: the level loop below, which reads every line at every level
+    // (the reference build), and the indexed search of RechercheIndexee.h,
+    // which must leave every field above exactly as the level loop does.
     explicit Recherche(Requete& requete_);
     Recherche(const Recherche&) = delete;
     Recherche& operator=(const Recherche&) = delete;
 
-    // The level loop.
+    // The level loop: one level at distance 1 or 2, two at 3 or 4 (with
+    // output metabolites; without them one per unit of distance).
     void recherche();
-    // One pass over the reactions text for level L.
+    // One pass over the reactions text for level L: appends forward level L
+    // and backward level L.
     void rechercheReactions(int L);
-    // Names of level L (inputs/outputs at level 0, else the names reached at
-    // level L-1, which are also recorded as Metabolite records).
+    // Names of level L: the query's inputs and outputs at level 0, else the
+    // names reached at level L-1, which are also recorded as Metabolite
+    // records (products forward; substrates and inhibitor names backward).
     void rechercheSubstratsProduits(int L, std::set<std::string>& nomsEntrees, std::set<std::string>& nomsSorties);
-    // The line handlers, given the split line, the reaction read from it and
-    // the level under construction. The forward one stores the reaction when
-    // one of its substrates is a name of the level; the backward one when
-    // one of its products is.
-    void rechercheReactionEntrees(int L, const Reaction& r, const NomsReplies& noms, ListeOrdonnee<Reaction>& niveau);
-    void rechercheReactionSorties(int L, const Reaction& r, const NomsReplies& noms, ListeOrdonnee<Reaction>& niveau);
+    // The line handlers: the line's reaction enters the level when one of
+    // its substrates (forward) or products (backward) is a name of the
+    // level, ignoring letter case, and it passes reactionValide; it is then
+    // linked to the reactions recorded under those names.
+    void rechercheReactionEntrees(const std::vector<std::string>& champs, const std::set<std::string>& noms,
+                                  std::vector<Reaction>& niveau);
+    void rechercheReactionSorties(const std::vector<std::string>& champs, const std::set<std::string>& noms,
+                                  std::vector<Reaction>& niveau);
     // Addresses of the reactions recorded under any of the names (ignoring
     // letter case), in address order.
     std::set<Reaction*> rechercheAmont(const std::vector<std::string>& noms, const std::vector<Metabolite>& metabolites);
@@ -61,73 +60,27 @@ public:
     bool reactionValide(const Reaction& r);
 
     // Inhibition steps (only with an inhibitions file).
+    // Forward scan of level L: the inhibitions whose inhibitor is an input
+    // (level 0) or a product of forward level L-1.
     void rechercheInhibitions(int L);
     void rechercheInhibitions_2(int L, const std::set<std::string>& noms);
+    // Backward scan of level L: the inhibitions on the EC numbers of
+    // backward level L are attached to its reactions.
     void rechercheInhibiteursSorties_2(int L, const std::set<std::string>& numerosEC);
     // Stores the line's reaction when its EC number carries records of the
     // forward inhibition list of level L, with those records as inhibitors.
-    void rechercheReactionsInhibees(int L, const std::vector<std::string>& champs, const Reaction& r,
-                                    ListeOrdonnee<Reaction>& niveau);
+    void rechercheReactionsInhibees(int L, const std::vector<std::string>& champs, std::vector<Reaction>& niveau);
     // From level 1 on, stores the line's reaction when a raw product token
     // names an inhibitor of the backward inhibition list of level L-1.
-    void rechercheReactionsProduisantInhibiteur(int L, const std::vector<std::string>& champs, const Reaction& r,
-                                                ListeOrdonnee<Reaction>& niveau);
+    void rechercheReactionsProduisantInhibiteur(int L, const std::vector<std::string>& champs,
+                                                std::vector<Reaction>& niveau);
     // Ki and IC50 inside the active intervals.
     bool inhibiteurValide(const Inhibiteur& i) const;
 
-    // Operations the run itself does not need.
-    void affichage();
+    // Steps that the level loop writes out inline.
     void rechercheEnzymesSortieAInhiber(int L, std::set<std::string>& numerosEC);
     void recherchePotentielsInhibiteurs(int L, std::set<std::string>& noms);
     void rechercheInhibiteursSorties(int L);
-
-    // The lines of the inhibitions text and their index, built at first use.
-    const LignesTexte& lignesInhibitions();
-    const IndexInhibitions& indexInhibitions();
-
-private:
-    // Exact name -> position in metabolitesEntrees / metabolitesSorties.
-    std::unordered_map<std::string, size_t> positionsEntrees_;
-    std::unordered_map<std::string, size_t> positionsSorties_;
-    std::unique_ptr<LignesTexte> lignesReactions_;
-    std::unique_ptr<IndexReactions> indexReactions_;
-    std::unique_ptr<LignesTexte> lignesInhibitions_;
-    std::unique_ptr<IndexInhibitions> indexInhibitions_;
-
-    // What the links of level-1 reactions are made of, for one side: lists
-    // of level-0 positions by folded name (for the union of the tables'
-    // records that a handler's names match) and by table record (for the
-    // handlers that follow the table's order).
-    struct SourceLiens {
-        ListesNiveau0 listes;
-        std::unordered_map<std::string, std::uint32_t> parNomReplie;
-        std::unordered_map<std::string, std::vector<std::uint32_t>> enregistrementsParNomReplie;
-        std::unordered_map<std::string, std::shared_ptr<const RecetteLiens>> unions; // key: the list ids' bytes
-    };
-    std::unique_ptr<SourceLiens> liensEntrees_;
-    std::unique_ptr<SourceLiens> liensSorties_;
-
-    // Per level: the forward inhibition list of the level by EC number, and
-    // the first record of each folded name of the backward list of L-1.
-    std::unordered_map<std::string, std::vector<Inhibiteur>> inhibitionsParEC_;
-    // The inhibitor lists of the inhibited reactions of the level, built once
-    // per EC number and qualifier and shared by all their reactions.
-    struct InhibiteursDeLigne {
-        ListeInhibiteurs memeContexte;
-        ListeInhibiteurs autreContexte;
-        std::shared_ptr<const RecetteLiens> liens;
-    };
-    std::unordered_map<std::string, InhibiteursDeLigne> inhibiteursParECContexte_; // key: EC "\t" qualifier
-    std::unordered_map<std::string, size_t> inhibiteurSortieParNom_;
-
-    // The two line handlers but for their side: nomsCote are the reaction's
-    // substrates (forward) or products (backward).
-    void rechercheReactionCote(int L, const Reaction& r, const std::vector<std::string>& nomsCote,
-                               const NomsReplies& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau);
-    void ajoutMetaboliteEntree(const std::string& nom, Reaction* r);
-    void ajoutMetaboliteSortie(const std::string& nom, Reaction* r);
-    void preparerLiens(int L);
-    std::shared_ptr<const RecetteLiens> recetteUnion(SourceLiens& source, const std::vector<std::string>& noms);
-    std::shared_ptr<const RecetteLiens> recetteSequence(const SourceLiens& source,
-                                                        const std::vector<const Inhibiteur*>& inhibiteurs);
+    // Prints the levels on standard error (a debugging aid of the search).
+    void affichage();
 };

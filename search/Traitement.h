@@ -21,7 +21,11 @@ public:
     std::set<std::string> metabolitesCommuns;
 
     Traitement() = default;
-    // Runs the whole processing: connexion, then rechercheInhibition.
+    // Runs the whole processing: connexion, then rechercheInhibition. It has
+    // two forms, chosen when the program is built: the steps below, whose
+    // insertions walk the lists from their start (the reference build), and
+    // the fast processing of TraitementRapide.h, which must leave the four
+    // containers and the reactions exactly as the steps below do.
     explicit Traitement(Recherche& recherche);
 
     // Joins the levels for the query's distance, and with -sd for every

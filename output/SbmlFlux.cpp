@@ -1,0 +1,253 @@
+// The streamed SBML writer: the fast form of ecritureReseau_xml (see
+// ecritureReseau.h).
+//
+// It must write the bytes that lecture_xml and ecritureReactions_xml write:
+// the same species identifiers, the same merges, the inhibitor lines in the
+// order that the merge scan's sorts leave (memeInhibiteurs sorts the
+// inhibitor lists of both reactions whenever their sizes match). Instead of
+// comparing every pair, it groups the reactions by what the comparisons
+// look at, so that each is compared only with those it can match, and it
+// writes the document as it builds it rather than holding it whole: the
+// network of a large database makes gigabytes of it. The differential
+// family "merge" aims at it.
+#include "output/ecritureReseau.h"
+
+#include "output/FichierSortie.h"
+#include "output/LignesSbml.h"
+
+#include "records/Reaction.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+using std::map;
+using std::string;
+using std::vector;
+
+namespace {
+
+// The species table with fast lookups: the table is ordered by name for the
+// listOfSpecies, but a large network looks names up millions of times.
+// Lists of inhibitors shared by many reactions are registered once.
+class Especes {
+public:
+    map<string, string> table;
+    int compteurId = 0;
+
+    void enregistrer(const string& nom)
+    {
+        if (ids_.count(nom) != 0)
+            return;
+        remplirEspeceToId2_xml(nom, table, compteurId);
+        const auto it = table.find(nom);
+        ids_.emplace(it->first, &it->second);
+    }
+    void enregistrer(const ListeInhibiteurs& liste)
+    {
+        if (!listesVues_.insert(liste.identite()).second)
+            return;
+        for (const Inhibiteur& i : liste)
+            enregistrer(i.nom);
+    }
+    // The names of a reaction, in the order remplirEspeceToId_xml registers them.
+    void enregistrer(const Reaction& r)
+    {
+        enregistrer(cleEnzyme(r));
+        for (const string& s : r.substrats)
+            enregistrer(s);
+        for (const string& p : r.produits)
+            enregistrer(p);
+        enregistrer(r.inhibiteursNS);
+        enregistrer(r.inhibiteursS);
+    }
+    const string& id(const string& nom) const { return *ids_.at(nom); }
+
+private:
+    std::unordered_map<std::string_view, const string*> ids_; // views of the table's keys
+    std::unordered_set<std::uint64_t> listesVues_;
+};
+
+// The inhibitor names of a reaction, each list sorted, as memeInhibiteurs
+// compares them.
+string cleInhibiteurs(const Reaction& r)
+{
+    string cle;
+    for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
+        vector<string> noms;
+        for (const Inhibiteur& i : *liste)
+            noms.push_back(i.nom);
+        std::sort(noms.begin(), noms.end());
+        for (const string& n : noms) {
+            cle += n;
+            cle += '\t';
+        }
+        cle += '\n';
+    }
+    return cle;
+}
+
+// Sorts the inhibitor lists of r as memeInhibiteurs does. Reactions that
+// share a list get the same sorted list, sorted once and shared.
+void trierInhibiteurs(Reaction& r, std::unordered_map<std::uint64_t, ListeInhibiteurs>& triees)
+{
+    for (ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
+        if (liste->empty())
+            continue;
+        const auto [it, nouvelle] = triees.try_emplace(liste->identite());
+        if (nouvelle) {
+            ListeInhibiteurs triee = *liste;
+            vector<Inhibiteur>& v = triee.modifiable();
+            std::sort(v.begin(), v.end());
+            it->second = triee;
+            triees.try_emplace(triee.identite(), triee);
+        }
+        *liste = it->second;
+    }
+}
+
+// The merging of the list, computed before anything is written. Every later
+// reaction is compared with the reaction being written: it is merged when
+// it has the same substrates and products (memeReaction) and the same
+// inhibitor names (memeInhibiteurs); memeInhibiteurs sorts the inhibitor
+// lists of both whenever their sizes match, which decides the order of the
+// inhibitor lines. (memeReaction also sorts the names of the written
+// reaction, but only once its reference lines are written, so nothing
+// shows it.)
+struct Fusion {
+    vector<char> fusionnee;
+    vector<vector<size_t>> absorbees; // per written reaction, in list order
+    size_t ecrites = 0;
+};
+
+Fusion calculerFusion(vector<Reaction*>& reactions)
+{
+    const size_t n = reactions.size();
+    Fusion f{vector<char>(n, 0), vector<vector<size_t>>(n), n};
+    // Groups with equal names and equal inhibitor list sizes, in list order:
+    // a reaction can only be compared with a member of its own group.
+    std::unordered_map<string, vector<size_t>> groupes;
+    for (size_t k = 0; k < n; ++k) {
+        const Reaction& r = *reactions[k];
+        string cle = r.cleSubstrats();
+        cle += '\n';
+        cle += r.cleProduits();
+        cle += '\n';
+        cle += std::to_string(r.inhibiteursNS.size());
+        cle += ' ';
+        cle += std::to_string(r.inhibiteursS.size());
+        groupes[cle].push_back(k);
+    }
+    std::unordered_map<std::uint64_t, ListeInhibiteurs> triees;
+    for (auto& [cle, membres] : groupes) {
+        if (membres.size() < 2)
+            continue;
+        // The first reaction of a group is compared with all the others, so
+        // every list of the group gets sorted; then, within the group, the
+        // reactions with the same inhibitor names merge into the first.
+        for (size_t m : membres)
+            trierInhibiteurs(*reactions[m], triees);
+        std::map<std::pair<std::uint64_t, std::uint64_t>, string> clesCalculees;
+        std::unordered_map<string, vector<size_t>> classes;
+        for (size_t k : membres) {
+            const Reaction& r = *reactions[k];
+            string& c = clesCalculees[{r.inhibiteursNS.identite(), r.inhibiteursS.identite()}];
+            if (c.empty())
+                c = cleInhibiteurs(r);
+            classes[c].push_back(k);
+        }
+        for (const auto& [inhibiteurs, classe] : classes)
+            for (size_t autre = 1; autre < classe.size(); ++autre) {
+                f.fusionnee[classe[autre]] = 1;
+                f.absorbees[classe.front()].push_back(classe[autre]);
+                --f.ecrites;
+            }
+    }
+    return f;
+}
+
+// Writes the listOfReactions of a merged list.
+void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, const Fusion& fusion,
+                     const Especes& especes, int& compteurId)
+{
+    if (reactions.empty())
+        return;
+    auto id = [&](const string& nom) -> const string& { return especes.id(nom); };
+    const string debut = debutModificateur();
+    // The identifiers of the inhibitor lines, each once, for each pair of
+    // lists: many reactions share theirs.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, vector<const string*>> inhibiteursParListes;
+    auto inhibiteurs = [&](string& texte, const Reaction& R) {
+        if (R.inhibiteursS.empty() && R.inhibiteursNS.empty())
+            return;
+        auto [it, nouveau] = inhibiteursParListes.try_emplace({R.inhibiteursS.identite(), R.inhibiteursNS.identite()});
+        if (nouveau) {
+            // Identifiers are "s" and digits, so the case-insensitive test of
+            // whether one is already written is a plain set lookup.
+            std::unordered_set<std::string_view> ecrits;
+            for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
+                for (const Inhibiteur& i : *liste) {
+                    const string& ident = id(i.nom);
+                    if (ecrits.insert(ident).second)
+                        it->second.push_back(&ident);
+                }
+        }
+        for (const string* ident : it->second)
+            ligneModificateur(texte, debut, *ident, SBO_INHIBITEUR);
+    };
+    string texte = OUVERTURE_REACTIONS;
+    for (size_t k = 0; k < reactions.size(); ++k) {
+        if (fusion.fusionnee[k])
+            continue;
+        const Reaction* R = reactions[k];
+        ouvertureReaction(texte, ++compteurId, R->reversible);
+        listeReferences(texte, R->substrats, "listOfReactants", id);
+        listeReferences(texte, R->produits, "listOfProducts", id);
+        texte += OUVERTURE_MODIFICATEURS;
+        ligneModificateur(texte, debut, id(cleEnzyme(*R)), SBO_ENZYME);
+        vector<const string*> ecEcrits{&R->numeroEC};
+        for (size_t autre : fusion.absorbees[k]) {
+            const Reaction* O = reactions[autre];
+            if (std::none_of(ecEcrits.begin(), ecEcrits.end(), [&](const string* ec) { return *ec == O->numeroEC; })) {
+                ligneModificateur(texte, debut, id(cleEnzyme(*O)), SBO_ENZYME);
+                ecEcrits.push_back(&O->numeroEC);
+            }
+        }
+        inhibiteurs(texte, *R);
+        texte += FERMETURE_REACTION;
+        if (texte.size() > (1u << 20)) {
+            sortie << texte;
+            texte.clear();
+        }
+    }
+    texte += FERMETURE_REACTIONS;
+    sortie << texte;
+}
+
+} // namespace
+
+// The fast form of the entry (see ecritureReseau.h).
+void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier)
+{
+    Especes especes;
+    for (const Reaction* r : reactions)
+        especes.enregistrer(*r);
+    const Fusion fusion = calculerFusion(reactions);
+    compterReactions(fusion.ecrites);
+    // The merged reactions leave the caller's list whether or not the file
+    // can be written.
+    const vector<Reaction*> liste = reactions;
+    std::erase_if(reactions, [&, k = size_t{0}](Reaction*) mutable { return fusion.fusionnee[k++] != 0; });
+
+    FichierSortie sortie(fichier);
+    if (!sortie.ouvert())
+        ouvertureImpossible(fichier);
+    sortie.flux() << ecritureEntete_xml() << ecritureCompartiment_xml() << texteEspeces(especes.table);
+    ecrireReactions(sortie.flux(), liste, fusion, especes, especes.compteurId);
+    sortie.flux() << FERMETURE_DOCUMENT;
+    if (!sortie.terminer())
+        ecritureImpossible(fichier);
+}

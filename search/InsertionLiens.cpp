@@ -1,0 +1,146 @@
+#include "search/InsertionLiens.h"
+
+#include <algorithm>
+
+size_t InsertionLiens::CleListeHash::operator()(const CleListe& c) const
+{
+    return std::hash<const void*>()(c.first) ^ (std::hash<std::uint32_t>()(c.second) * 0x9e3779b97f4a7c15ULL);
+}
+
+bool InsertionLiens::insererReaction(Reaction& r)
+{
+    if (liste_.contient(&r))
+        return true;
+    if (!liste_.inserer(r))
+        return false;
+    serieChangee(r);
+    return true;
+}
+
+int InsertionLiens::insererLiens(const Reaction& r)
+{
+    int inseres = 0;
+    if (!r.recetteLiens) {
+        for (Reaction* lie : r.reactionsLiees)
+            inseres += essayer(lie, nullptr, 0);
+        return inseres;
+    }
+    const RecetteLiens& recette = *r.recetteLiens;
+    const ListesNiveau0* source = recette.source.get();
+    if (!recette.sequence)
+        return marcher(source, recette.listes); // ascending list numbers, each once
+    // The lists one after the other, repeats kept.
+    for (std::uint32_t l : recette.listes)
+        inseres += marcher(source, std::vector<std::uint32_t>{l});
+    return inseres;
+}
+
+std::vector<std::uint32_t>& InsertionLiens::active(const ListesNiveau0* source, std::uint32_t l)
+{
+    auto [it, nouvelle] = actives_.try_emplace({source, l});
+    if (nouvelle) {
+        it->second = source->listes[l];
+        for (std::uint32_t p : it->second)
+            listesDe_[{source, p}].push_back(l);
+    }
+    return it->second;
+}
+
+int InsertionLiens::marcher(const ListesNiveau0* source, const std::vector<std::uint32_t>& listes)
+{
+    // The positions still worth a try leave their lists: they are tried now.
+    std::vector<std::uint32_t> positions;
+    for (std::uint32_t l : listes) {
+        std::vector<std::uint32_t>& a = active(source, l);
+        positions.insert(positions.end(), a.begin(), a.end());
+        a.clear();
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+
+    Marche marche;
+    marche.source = source;
+    marche.listes = &listes;
+    Marche* englobante = marche_;
+    marche_ = &marche;
+    int inseres = 0;
+    size_t i = 0;
+    bool premier = true;
+    std::uint32_t precedente = 0;
+    // Ascending positions, merging those put back on the way.
+    while (i < positions.size() || !marche.reprises.empty()) {
+        std::uint32_t p;
+        if (!marche.reprises.empty() && (i == positions.size() || marche.reprises.top() <= positions[i])) {
+            p = marche.reprises.top();
+            marche.reprises.pop();
+        } else {
+            p = positions[i++];
+        }
+        if (!premier && p == precedente)
+            continue;
+        premier = false;
+        precedente = p;
+        marche.curseur = p;
+        inseres += essayer(source->base + p, source, p);
+    }
+    marche_ = englobante;
+    return inseres;
+}
+
+int InsertionLiens::essayer(Reaction* r, const ListesNiveau0* source, std::uint32_t p)
+{
+    if (liste_.contient(r))
+        return 0;
+    const auto refus = refusees_.find(r);
+    if (refus != refusees_.end() && refus->second.serie->version == refus->second.version) {
+        if (source != nullptr)
+            attendre(refus->second.serie, source, p);
+        return 0;
+    }
+    if (liste_.inserer(*r)) {
+        serieChangee(*r);
+        return 1;
+    }
+    const Serie* serie = liste_.serie(*r);
+    refusees_[r] = Refus{serie, serie->version};
+    if (source != nullptr)
+        attendre(serie, source, p);
+    return 0;
+}
+
+void InsertionLiens::serieChangee(const Reaction& r)
+{
+    const auto it = enAttente_.find(liste_.serie(r));
+    if (it == enAttente_.end())
+        return;
+    const std::vector<CleListe> attente = std::move(it->second);
+    enAttente_.erase(it);
+    for (const auto& [source, p] : attente)
+        reprendre(source, p);
+}
+
+void InsertionLiens::reprendre(const ListesNiveau0* source, std::uint32_t p)
+{
+    bool dansLaMarche = false;
+    for (std::uint32_t l : listesDe_[{source, p}]) {
+        // The walk under way reaches it still: it is tried there.
+        if (marche_ != nullptr && marche_->source == source && p > marche_->curseur
+            && std::binary_search(marche_->listes->begin(), marche_->listes->end(), l)) {
+            dansLaMarche = true;
+            continue;
+        }
+        std::vector<std::uint32_t>& positions = actives_[{source, l}];
+        const auto place = std::lower_bound(positions.begin(), positions.end(), p);
+        if (place == positions.end() || *place != p)
+            positions.insert(place, p);
+    }
+    if (dansLaMarche)
+        marche_->reprises.push(p);
+}
+
+void InsertionLiens::attendre(const Serie* serie, const ListesNiveau0* source, std::uint32_t p)
+{
+    std::vector<CleListe>& attente = enAttente_[serie];
+    if (attente.empty() || attente.back() != CleListe(source, p))
+        attente.emplace_back(source, p);
+}

@@ -1,0 +1,78 @@
+// Insertion of the reactions that meet, and of the reactions linked to
+// them, into the result list of the fast processing.
+//
+// It must give what the ordered insertion (insertReaction) gives when each
+// reaction's links are inserted from their full list, in order: the
+// straightforward processing tries every linked reaction at every turn.
+// Here a linked reaction is tried again only when that can change
+// something: not when it is already in the list, and not when the list
+// refused it and the run of equal keys it would join (ListeOrdonnee.h) has
+// gained no reaction since, since the same walk would refuse it again and
+// sort nothing new. A hub metabolite links thousands of reactions to each
+// of thousands of others; this keeps their insertion near linear.
+//
+// Positions of level 0 that a walk drains stay out of their lists until
+// their run changes; when it changes, they go back at once, and those that
+// the walk under way has still to reach are tried in this same walk, as
+// the straightforward insertion would try them at their turn. The
+// differential family "layered" aims at this.
+#pragma once
+
+#include "records/Liens.h"
+#include "records/ListeOrdonnee.h"
+#include "records/Reaction.h"
+
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class InsertionLiens {
+public:
+    explicit InsertionLiens(ListeOrdonnee<Reaction*>& liste) : liste_(liste) {}
+
+    // One reaction; true when it went in (or was already there).
+    bool insererReaction(Reaction& r);
+    // The linked reactions of r, in their order; returns how many went in.
+    int insererLiens(const Reaction& r);
+
+private:
+    using Serie = ListeOrdonnee<Reaction*>::Serie;
+    // A list of positions of one level 0, by its source and its number.
+    using CleListe = std::pair<const ListesNiveau0*, std::uint32_t>;
+    struct CleListeHash {
+        size_t operator()(const CleListe& c) const;
+    };
+    struct Refus {
+        const Serie* serie;
+        std::uint64_t version;
+    };
+    // The walk under way: its source, its lists and how far it has come.
+    struct Marche {
+        const ListesNiveau0* source = nullptr;
+        const std::vector<std::uint32_t>* listes = nullptr; // ascending
+        std::uint32_t curseur = 0;
+        // Positions put back during the walk that it has still to reach.
+        std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> reprises;
+    };
+
+    ListeOrdonnee<Reaction*>& liste_;
+    // Per list, the positions still worth a try, ascending.
+    std::unordered_map<CleListe, std::vector<std::uint32_t>, CleListeHash> actives_;
+    // Per position, the lists loaded so far that hold it.
+    std::unordered_map<CleListe, std::vector<std::uint32_t>, CleListeHash> listesDe_;
+    std::unordered_map<const Reaction*, Refus> refusees_;
+    // Refused positions, by the run that refused them, waiting for it to change.
+    std::unordered_map<const Serie*, std::vector<CleListe>> enAttente_;
+    Marche* marche_ = nullptr;
+
+    std::vector<std::uint32_t>& active(const ListesNiveau0* source, std::uint32_t l);
+    // Walks the union of the lists (ascending positions, each once).
+    int marcher(const ListesNiveau0* source, const std::vector<std::uint32_t>& listes);
+    int essayer(Reaction* r, const ListesNiveau0* source, std::uint32_t p);
+    void serieChangee(const Reaction& r);
+    void reprendre(const ListesNiveau0* source, std::uint32_t p);
+    void attendre(const Serie* serie, const ListesNiveau0* source, std::uint32_t p);
+};

@@ -1,0 +1,110 @@
+// The indexed level search: the fast form of the search of Recherche.h.
+//
+// It fills the fields of a Recherche exactly as the level loop does, byte
+// for byte in everything that later reaches an output: the same levels in
+// the same order, the same refusals of repeated reactions and the same
+// in-place sorts of name lists (ListeOrdonnee.h), the same inhibition
+// lists, Metabolite records and inhibitors attached, and links that list
+// the same reactions in the same order (held as recipes, Liens.h). Instead
+// of reading every line at every level, it parses every line once, indexes
+// the lines by the names and EC numbers that a later level looks up, and
+// then visits only the lines that some handler can take, in text order.
+// The differential check (tests/differential) compares it with the level
+// loop on generated cases; the families "random", "layered" and "index"
+// aim at it.
+#pragma once
+
+#include "records/Inhibiteur.h"
+#include "records/Liens.h"
+#include "records/ListeInhibiteurs.h"
+#include "records/ListeOrdonnee.h"
+#include "records/Reaction.h"
+#include "search/IndexTexte.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class Recherche;
+
+// Folded names (see nomReplie), for the case-insensitive candidate tests.
+using NomsReplies = std::unordered_set<std::string>;
+
+class RechercheIndexee {
+public:
+    explicit RechercheIndexee(Recherche& recherche);
+    // Runs the level loop over the index.
+    void executer();
+
+private:
+    Recherche& r_;
+    // Exact name -> position in metabolitesEntrees / metabolitesSorties.
+    std::unordered_map<std::string, size_t> positionsEntrees_;
+    std::unordered_map<std::string, size_t> positionsSorties_;
+    std::unique_ptr<LignesTexte> lignesReactions_;
+    std::unique_ptr<IndexReactions> indexReactions_;
+    std::unique_ptr<LignesTexte> lignesInhibitions_;
+    std::unique_ptr<IndexInhibitions> indexInhibitions_;
+
+    // What the links of level-1 reactions are made of, for one side: lists
+    // of level-0 positions by folded name (for the union of the tables'
+    // records that a handler's names match) and by table record (for the
+    // handlers that follow the table's order).
+    struct SourceLiens {
+        std::shared_ptr<ListesNiveau0> listes = std::make_shared<ListesNiveau0>();
+        std::unordered_map<std::string, std::uint32_t> parNomReplie;
+        std::unordered_map<std::string, std::vector<std::uint32_t>> enregistrementsParNomReplie;
+        std::unordered_map<std::string, std::shared_ptr<const RecetteLiens>> unions; // key: the list ids' bytes
+    };
+    std::unique_ptr<SourceLiens> liensEntrees_;
+    std::unique_ptr<SourceLiens> liensSorties_;
+
+    // Per level: the forward inhibition list of the level by EC number, and
+    // the first record of each folded name of the backward list of L-1.
+    std::unordered_map<std::string, std::vector<Inhibiteur>> inhibitionsParEC_;
+    // The inhibitor lists of the inhibited reactions of the level, built once
+    // per EC number and qualifier and shared by all their reactions.
+    struct InhibiteursDeLigne {
+        ListeInhibiteurs memeContexte;
+        ListeInhibiteurs autreContexte;
+        std::shared_ptr<const RecetteLiens> liens;
+    };
+    std::unordered_map<std::string, InhibiteursDeLigne> inhibiteursParECContexte_; // key: EC "\t" qualifier
+    std::unordered_map<std::string, size_t> inhibiteurSortieParNom_;
+
+    const LignesTexte& lignesInhibitions();
+    const IndexInhibitions& indexInhibitions();
+
+    void rechercheReactions(int L);
+    void rechercheSubstratsProduits(int L, std::set<std::string>& nomsEntrees, std::set<std::string>& nomsSorties);
+    void preparerInhibitions(int L);
+    // The first pass: every line is parsed (so that the first unreadable
+    // line ends the run whatever the query) and indexed.
+    template <typename Traiter>
+    void premierPassage(Traiter traiter);
+    // Later passes: only the lines that some handler can take.
+    template <typename Traiter>
+    void passageIndexe(const NomsReplies& entrees, const NomsReplies& sorties, Traiter traiter);
+
+    // The two line handlers but for their side: nomsCote are the reaction's
+    // substrates (forward) or products (backward).
+    void rechercheReactionCote(int L, const Reaction& r, const std::vector<std::string>& nomsCote,
+                               const NomsReplies& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau);
+    void rechercheReactionsInhibees(int L, const std::vector<std::string>& champs, const Reaction& r,
+                                    ListeOrdonnee<Reaction>& niveau);
+    void rechercheReactionsProduisantInhibiteur(int L, const std::vector<std::string>& champs, const Reaction& r,
+                                                ListeOrdonnee<Reaction>& niveau);
+    void rechercheInhibitions(int L);
+    void rechercheInhibiteursSorties(int L);
+
+    void ajoutMetaboliteEntree(const std::string& nom, Reaction* r);
+    void ajoutMetaboliteSortie(const std::string& nom, Reaction* r);
+    void preparerLiens(int L);
+    std::shared_ptr<const RecetteLiens> recetteUnion(SourceLiens& source, const std::vector<std::string>& noms);
+    std::shared_ptr<const RecetteLiens> recetteSequence(const SourceLiens& source,
+                                                        const std::vector<const Inhibiteur*>& inhibiteurs);
+};

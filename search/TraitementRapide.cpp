@@ -1,0 +1,253 @@
+#include "search/TraitementRapide.h"
+
+#include "records/ErreurLecture.h"
+#include "records/fonctions.h"
+#include "search/IndexTexte.h"
+#include "search/InsertionLiens.h"
+#include "search/Recherche.h"
+#include "search/Requete.h"
+#include "search/Traitement.h"
+#include "search/ligneIllisible.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+using std::string;
+using std::vector;
+
+// The fast form of the processing (see Traitement.h).
+Traitement::Traitement(Recherche& recherche) : rechercheTraitee(&recherche)
+{
+    TraitementRapide(*this).executer();
+}
+
+namespace {
+
+const string EAU = "H2O";
+
+// Columns 0 and 2 of an inhibitions line as split at tabs gives them; the
+// second is absent (false) when the line has fewer than three fields.
+bool colonnes0et2(std::string_view ligne, std::string_view& ec, std::string_view& nom)
+{
+    const size_t tab0 = ligne.find('\t');
+    ec = ligne.substr(0, tab0);
+    if (tab0 == std::string_view::npos)
+        return false;
+    const size_t tab1 = ligne.find('\t', tab0 + 1);
+    if (tab1 == std::string_view::npos)
+        return false;
+    const size_t tab2 = ligne.find('\t', tab1 + 1);
+    nom = ligne.substr(tab1 + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab1 - 1);
+    // An empty last field is no field at all.
+    return !(nom.empty() && tab2 == std::string_view::npos);
+}
+
+} // namespace
+
+void TraitementRapide::executer()
+{
+    const Requete& requete = t_.rechercheTraitee->requete;
+    for (int ligne = requete.profondeur; ligne >= 1; --ligne) {
+        if (ligne == 1) {
+            distance1();
+        } else {
+            if (Requete::_verbose)
+                std::cerr << "\nDistance " << ligne << ":\n";
+            joindre(ligne == 4 ? 1 : 0, ligne == 2 ? 0 : 1);
+        }
+        if (!requete.distancesInferieures)
+            break;
+    }
+    attacherInhibiteurs();
+}
+
+void TraitementRapide::distance1()
+{
+    const vector<string>& sorties = t_.rechercheTraitee->requete.sorties;
+    ListeOrdonnee<Reaction*> reseau;
+    reseau.charger(t_.reactionsReseau);
+    for (Reaction& r : t_.rechercheTraitee->niveauxEntrees[0])
+        if (elementCommun(sorties, r.produits))
+            reseau.inserer(r);
+    t_.reactionsReseau = reseau.aplatir();
+}
+
+int TraitementRapide::joindre(int e, int s)
+{
+    Recherche& recherche = *t_.rechercheTraitee;
+    const bool inhibitions = recherche.requete.inhibitionsDemandees;
+    vector<Reaction>& niveauEntree = recherche.niveauxEntrees[static_cast<size_t>(e)];
+    vector<Reaction>& niveauSortie = recherche.niveauxSorties[static_cast<size_t>(s)];
+    // Only their sizes are shown: hashed sets do.
+    std::unordered_set<string> produitsEntree;
+    std::unordered_set<string> substratsSortie;
+    std::unordered_set<string> inhibiteursSortie;
+    // Names met again and again go into the ordered set once.
+    std::unordered_set<string> communs(t_.metabolitesCommuns.begin(), t_.metabolitesCommuns.end());
+    auto commun = [&](const string& nom) {
+        if (communs.insert(nom).second)
+            t_.metabolitesCommuns.insert(nom);
+    };
+    int inseres = 0;
+    // Whether an inhibitor list names a forward product; its names are
+    // recorded on the way. Lists shared by many reactions are read once.
+    std::unordered_map<std::uint64_t, bool> listesLues;
+    auto rencontre = [&](const ListeInhibiteurs& liste) {
+        const auto [it, nouvelle] = listesLues.try_emplace(liste.identite(), false);
+        if (!nouvelle)
+            return it->second;
+        for (const Inhibiteur& i : liste) {
+            if (i.nom == EAU)
+                continue;
+            inhibiteursSortie.insert(i.nom);
+            if (produitsEntree.count(i.nom) != 0) {
+                commun(i.nom);
+                it->second = true;
+            }
+        }
+        return it->second;
+    };
+
+    ListeOrdonnee<Reaction*> reseau;
+    ListeOrdonnee<Reaction*> entree;
+    ListeOrdonnee<Reaction*> sortie;
+    reseau.charger(t_.reactionsReseau);
+    entree.charger(t_.reactionsEntree);
+    sortie.charger(t_.reactionsSortie);
+    InsertionLiens liens(reseau);
+
+    // Adds r (and, above level 0, the reactions linked to it) to the result.
+    auto ajouter = [&](Reaction& r, ListeOrdonnee<Reaction*>& cote, int niveau) {
+        cote.inserer(r);
+        inseres += liens.insererReaction(r) ? 1 : 0;
+        if (niveau > 0)
+            inseres += liens.insererLiens(r);
+    };
+
+    for (const Reaction& r : niveauEntree)
+        for (const string& p : r.produits)
+            if (p != EAU)
+                produitsEntree.insert(p);
+
+    // Name lists are walked by position: the insertions may sort the very
+    // list being walked, and the walk goes on over the sorted list.
+    for (Reaction& r : niveauSortie) {
+        bool ajoutee = false;
+        for (size_t k = 0; k < r.substrats.size(); ++k) {
+            const string x = r.substrats[k];
+            if (x == EAU)
+                continue;
+            substratsSortie.insert(x);
+            if (produitsEntree.count(x) == 0)
+                continue;
+            commun(x);
+            if (!ajoutee) {
+                ajouter(r, sortie, s);
+                ajoutee = true;
+            }
+        }
+        if (!inhibitions)
+            continue;
+        for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
+            if (rencontre(*liste) && !ajoutee) {
+                ajouter(r, sortie, s);
+                ajoutee = true;
+            }
+        }
+    }
+
+    for (Reaction& r : niveauEntree) {
+        bool ajoutee = false;
+        for (size_t k = 0; k < r.produits.size(); ++k) {
+            const string p = r.produits[k];
+            if (p == EAU)
+                continue;
+            if (!ajoutee && substratsSortie.count(p) != 0) {
+                ajouter(r, entree, e);
+                ajoutee = true;
+            }
+            if (inhibitions && !ajoutee && inhibiteursSortie.count(p) != 0) {
+                ajouter(r, entree, e);
+                ajoutee = true;
+            }
+        }
+    }
+
+    t_.reactionsReseau = reseau.aplatir();
+    t_.reactionsEntree = entree.aplatir();
+    t_.reactionsSortie = sortie.aplatir();
+
+    if (Requete::_verbose) {
+        std::cerr << "Number of intermediate input products:    " << produitsEntree.size() << "\n";
+        std::cerr << "Number of intermediate output substrates: " << substratsSortie.size() << "\n";
+        std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie.size() << "\n";
+    }
+    return inseres;
+}
+
+void TraitementRapide::attacherInhibiteurs()
+{
+    // Membership tests only: hashed sets.
+    std::unordered_set<string> nomsReactions;
+    std::unordered_set<string> metabolitesReseau;
+    for (Reaction* r : t_.reactionsReseau) {
+        nomsReactions.insert(r->numeroEC);
+        metabolitesReseau.insert(r->substrats.begin(), r->substrats.end());
+        metabolitesReseau.insert(r->produits.begin(), r->produits.end());
+    }
+    if (nomsReactions.empty())
+        return;
+    Requete& requete = t_.rechercheTraitee->requete;
+    const LignesTexte lignes(requete.fluxInhibitions.view());
+    // The taken lines of each EC number, in the order of the text; their
+    // qualifier decides the list each reaction appends them to.
+    std::unordered_map<string, vector<Inhibiteur>> prisParEC;
+    for (size_t k = 0; k < lignes.taille(); ++k) {
+        std::string_view ec;
+        std::string_view nom;
+        if (!colonnes0et2(lignes.ligne(k), ec, nom) || nomsReactions.count(string(ec)) == 0
+            || metabolitesReseau.count(string(nom)) == 0)
+            continue;
+        try {
+            prisParEC[string(ec)].push_back(Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t')));
+        } catch (const ErreurLecture& e) {
+            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
+        }
+    }
+    // The records that the reactions of one EC number and qualifier take,
+    // in the order of the text: those of the qualifier, then the others.
+    std::map<std::pair<string, string>, std::pair<ListeInhibiteurs, ListeInhibiteurs>> ajouts;
+    // Reactions that start with the same lists, EC number and qualifier end
+    // with the same lists, built once and shared.
+    std::map<std::tuple<string, string, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
+        faites;
+    for (Reaction* r : t_.reactionsReseau) {
+        const auto pris = prisParEC.find(r->numeroEC);
+        if (pris == prisParEC.end())
+            continue;
+        auto [fait, nouveau] =
+            faites.try_emplace({r->numeroEC, r->contexte, r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
+        if (nouveau) {
+            auto [ajout, premier] = ajouts.try_emplace({r->numeroEC, r->contexte});
+            if (premier) {
+                vector<Inhibiteur> memes;
+                vector<Inhibiteur> autres;
+                for (const Inhibiteur& i : pris->second)
+                    (i.contexte == r->contexte ? memes : autres).push_back(i);
+                ajout->second = {std::move(memes), std::move(autres)};
+            }
+            ListeInhibiteurs s = r->inhibiteursS;
+            ListeInhibiteurs ns = r->inhibiteursNS;
+            s.ajouter(ajout->second.first);
+            ns.ajouter(ajout->second.second);
+            fait->second = {std::move(s), std::move(ns)};
+        }
+        r->inhibiteursS = fait->second.first;
+        r->inhibiteursNS = fait->second.second;
+    }
+}
