@@ -1,13 +1,20 @@
 #include "output/FichierSortie.h"
 
-#include <sys/stat.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <optional>
+
+using std::string;
 
 namespace {
+
+// The most symbolic links followed for one name, as the kernel does.
+constexpr int LIENS_MAX = 40;
 
 // The mode a new file gets from the process's umask.
 mode_t modeNouveauFichier()
@@ -17,32 +24,111 @@ mode_t modeNouveauFichier()
     return 0666 & ~masque;
 }
 
+// The folder part of a path ("." for a bare name) and its last component.
+string dossierDe(const string& chemin)
+{
+    const size_t barre = chemin.rfind('/');
+    if (barre == string::npos)
+        return ".";
+    return barre == 0 ? "/" : chemin.substr(0, barre);
+}
+
+string nomDe(const string& chemin)
+{
+    const size_t barre = chemin.rfind('/');
+    return barre == string::npos ? chemin : chemin.substr(barre + 1);
+}
+
+std::optional<string> lireLien(const string& chemin)
+{
+    string cible(256, '\0');
+    for (;;) {
+        const ssize_t lus = readlink(chemin.c_str(), cible.data(), cible.size());
+        if (lus < 0)
+            return std::nullopt;
+        if (static_cast<size_t>(lus) < cible.size()) {
+            cible.resize(static_cast<size_t>(lus));
+            return cible;
+        }
+        cible.resize(cible.size() * 2);
+    }
+}
+
+bool surProc(const string& dossier)
+{
+    struct statfs fs {};
+    return statfs(dossier.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 } // namespace
 
-FichierSortie::FichierSortie(const std::string& chemin) : chemin_(chemin)
+CibleSortie cibleSortie(const string& chemin)
 {
-    struct stat etat {};
-    const bool existe = stat(chemin.c_str(), &etat) == 0;
-    if (existe && !S_ISREG(etat.st_mode)) {
-        flux_.open(chemin, std::ios::out | std::ios::trunc | std::ios::binary);
-        ouvert_ = flux_.is_open();
+    CibleSortie c;
+    c.chemin = chemin;
+    for (int liens = 0;; ++liens) {
+        struct stat etat {};
+        if (lstat(c.chemin.c_str(), &etat) != 0)
+            return c; // to be created (or unreachable, which creating it will tell)
+        if (!S_ISLNK(etat.st_mode)) {
+            c.existe = true;
+            c.etat = etat;
+            c.enPlace = !S_ISREG(etat.st_mode);
+            return c;
+        }
+        const string dossier = dossierDe(c.chemin);
+        const std::optional<string> lien = liens < LIENS_MAX && !surProc(dossier) ? lireLien(c.chemin) : std::nullopt;
+        if (!lien || lien->empty()) {
+            // Only opening the name reaches its file (or tells why not).
+            c.enPlace = true;
+            c.existe = stat(c.chemin.c_str(), &c.etat) == 0;
+            return c;
+        }
+        c.chemin = lien->front() == '/' ? *lien : dossier + "/" + *lien;
+    }
+}
+
+FichierSortie::FichierSortie(const string& chemin)
+{
+    const CibleSortie cible = cibleSortie(chemin);
+    if (cible.enPlace || nomDe(cible.chemin).empty()) {
+        ouvrirEnPlace(cible.chemin);
         return;
     }
-    std::string modele = chemin + ".tmp.XXXXXX";
-    std::vector<char> nom(modele.begin(), modele.end());
-    nom.push_back('\0');
-    const int fd = mkstemp(nom.data());
-    if (fd < 0)
+    // A short name of its own, whatever the length of the output's name,
+    // which may already be as long as a name can be.
+    string modele = dossierDe(cible.chemin) + "/.quorvane-XXXXXX";
+    const int fd = mkstemp(modele.data());
+    if (fd < 0) {
+        const int erreur = errno;
+        // A folder that takes no new file may still hold a file that can be
+        // written: as a shell redirection does, write it in place.
+        if (cible.existe && (erreur == EACCES || erreur == EPERM || erreur == EROFS))
+            ouvrirEnPlace(cible.chemin);
         return;
-    fchmod(fd, existe ? (etat.st_mode & 07777) : modeNouveauFichier());
+    }
+    fchmod(fd, cible.existe ? (cible.etat.st_mode & 07777) : modeNouveauFichier());
     close(fd);
-    temporaire_ = nom.data();
+    temporaire_ = modele;
+    cible_ = cible.chemin;
     flux_.open(temporaire_, std::ios::out | std::ios::trunc | std::ios::binary);
     ouvert_ = flux_.is_open();
-    if (!ouvert_) {
-        std::remove(temporaire_.c_str());
-        temporaire_.clear();
-    }
+    if (!ouvert_)
+        abandonnerTemporaire();
+}
+
+void FichierSortie::ouvrirEnPlace(const string& chemin)
+{
+    flux_.open(chemin, std::ios::out | std::ios::trunc | std::ios::binary);
+    ouvert_ = flux_.is_open();
+}
+
+void FichierSortie::abandonnerTemporaire()
+{
+    if (temporaire_.empty())
+        return;
+    unlink(temporaire_.c_str());
+    temporaire_.clear();
 }
 
 bool FichierSortie::terminer()
@@ -50,16 +136,16 @@ bool FichierSortie::terminer()
     termine_ = true;
     flux_.close();
     if (!flux_) {
-        if (!temporaire_.empty())
-            std::remove(temporaire_.c_str());
+        abandonnerTemporaire();
         return false;
     }
     if (temporaire_.empty())
         return true;
-    if (std::rename(temporaire_.c_str(), chemin_.c_str()) != 0) {
-        std::remove(temporaire_.c_str());
+    if (std::rename(temporaire_.c_str(), cible_.c_str()) != 0) {
+        abandonnerTemporaire();
         return false;
     }
+    temporaire_.clear();
     return true;
 }
 
@@ -68,6 +154,5 @@ FichierSortie::~FichierSortie()
     if (termine_)
         return;
     flux_.close();
-    if (!temporaire_.empty())
-        std::remove(temporaire_.c_str());
+    abandonnerTemporaire();
 }
