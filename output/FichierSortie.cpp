@@ -4,7 +4,9 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +17,86 @@ namespace {
 
 // The most symbolic links followed for one name, as the kernel does.
 constexpr int LIENS_MAX = 40;
+
+// The signals that end a run from outside (Ctrl-C, kill, a closed terminal).
+constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary files being written, for the handler of those signals. A run
+// writes one output at a time; a slot holds a pointer to the name that its
+// FichierSortie owns, and the handler only reads the slots.
+std::atomic<const char*> temporairesEnCours[16];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+extern "C" void finParSignal(int signal)
+{
+    for (std::atomic<const char*>& t : temporairesEnCours) {
+        const char* nom = t.load();
+        if (nom != nullptr)
+            unlink(nom);
+    }
+    // Then the end that the signal would have brought: its default action,
+    // so that the parent sees the process killed by it.
+    struct sigaction defaut {};
+    defaut.sa_handler = SIG_DFL;
+    sigemptyset(&defaut.sa_mask);
+    sigaction(signal, &defaut, nullptr);
+    raise(signal);
+    sigset_t lui;
+    sigemptyset(&lui);
+    sigaddset(&lui, signal);
+    sigprocmask(SIG_UNBLOCK, &lui, nullptr);
+}
+
+void installerGestionnaires()
+{
+    static bool installes = false;
+    if (installes)
+        return;
+    installes = true;
+    for (int signal : SIGNAUX_FIN) {
+        struct sigaction ancienne {};
+        // A signal ignored from the start (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &ancienne) != 0 || ancienne.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = finParSignal;
+        sigemptyset(&action.sa_mask);
+        for (int autre : SIGNAUX_FIN)
+            sigaddset(&action.sa_mask, autre);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Holds the signals of SIGNAUX_FIN back while a temporary file is created,
+// renamed or removed, so that the handler never misses one nor removes a
+// name that was already renamed.
+class SignauxRetenus {
+public:
+    SignauxRetenus()
+    {
+        sigset_t retenus;
+        sigemptyset(&retenus);
+        for (int signal : SIGNAUX_FIN)
+            sigaddset(&retenus, signal);
+        sigprocmask(SIG_BLOCK, &retenus, &avant_);
+    }
+    ~SignauxRetenus() { sigprocmask(SIG_SETMASK, &avant_, nullptr); }
+    SignauxRetenus(const SignauxRetenus&) = delete;
+    SignauxRetenus& operator=(const SignauxRetenus&) = delete;
+
+private:
+    sigset_t avant_;
+};
+
+int inscrire(const char* nom)
+{
+    for (int k = 0; k < static_cast<int>(std::size(temporairesEnCours)); ++k) {
+        const char* libre = nullptr;
+        if (temporairesEnCours[k].compare_exchange_strong(libre, nom))
+            return k;
+    }
+    return -1;
+}
 
 // The mode a new file gets from the process's umask.
 mode_t modeNouveauFichier()
@@ -98,9 +180,19 @@ FichierSortie::FichierSortie(const string& chemin)
     // A short name of its own, whatever the length of the output's name,
     // which may already be as long as a name can be.
     string modele = dossierDe(cible.chemin) + "/.quorvane-XXXXXX";
-    const int fd = mkstemp(modele.data());
+    installerGestionnaires();
+    int fd;
+    int erreur;
+    {
+        const SignauxRetenus retenus;
+        fd = mkstemp(modele.data());
+        erreur = errno;
+        if (fd >= 0) {
+            temporaire_ = modele;
+            inscription_ = inscrire(temporaire_.c_str());
+        }
+    }
     if (fd < 0) {
-        const int erreur = errno;
         // A folder that takes no new file may still hold a file that can be
         // written: as a shell redirection does, write it in place.
         if (cible.existe && (erreur == EACCES || erreur == EPERM || erreur == EROFS))
@@ -109,7 +201,6 @@ FichierSortie::FichierSortie(const string& chemin)
     }
     fchmod(fd, cible.existe ? (cible.etat.st_mode & 07777) : modeNouveauFichier());
     close(fd);
-    temporaire_ = modele;
     cible_ = cible.chemin;
     flux_.open(temporaire_, std::ios::out | std::ios::trunc | std::ios::binary);
     ouvert_ = flux_.is_open();
@@ -127,7 +218,11 @@ void FichierSortie::abandonnerTemporaire()
 {
     if (temporaire_.empty())
         return;
+    const SignauxRetenus retenus;
     unlink(temporaire_.c_str());
+    if (inscription_ >= 0)
+        temporairesEnCours[inscription_].store(nullptr);
+    inscription_ = -1;
     temporaire_.clear();
 }
 
@@ -141,10 +236,14 @@ bool FichierSortie::terminer()
     }
     if (temporaire_.empty())
         return true;
+    const SignauxRetenus retenus;
     if (std::rename(temporaire_.c_str(), cible_.c_str()) != 0) {
         abandonnerTemporaire();
         return false;
     }
+    if (inscription_ >= 0)
+        temporairesEnCours[inscription_].store(nullptr);
+    inscription_ = -1;
     temporaire_.clear();
     return true;
 }

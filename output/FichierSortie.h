@@ -2,7 +2,8 @@
 // that never replaces what the name given only leads to: symbolic links are
 // followed to the file they name, and that file is written to a temporary
 // file in its folder, renamed into place once complete; anything that is not
-// a regular file (a pipe, a terminal, /dev/stdout) is written in place.
+// a regular file (a pipe, a terminal, /dev/stdout) is written in place. A
+// temporary file is removed when SIGINT, SIGTERM or SIGHUP ends the process.
 #pragma once
 
 #include <sys/stat.h>
@@ -46,6 +47,7 @@ private:
 
     std::string cible_;      // the file that the temporary file replaces
     std::string temporaire_; // empty when written in place
+    int inscription_ = -1;   // its place among the files that a signal removes
     std::ofstream flux_;
     bool ouvert_ = false;
     bool termine_ = false;

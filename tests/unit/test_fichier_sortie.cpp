@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +220,34 @@ TEST_F(FichierSortieTest, NameAsLongAsANameCanBeIsWritten)
             EXPECT_EQ(lire(cible), texte);
         }
         EXPECT_EQ(nombreFichiers(), 1u);
+    }
+}
+
+TEST_F(FichierSortieTest, EndingSignalRemovesTheTemporaryFileThenEndsTheProcess)
+{
+    const fs::path cible = dossier / "out.xml";
+    ecrire(cible, "earlier\n");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        if (action.sa_handler == SIG_IGN) {
+            // It stays ignored, as it was when the process started.
+            std::cout << "signal " << signal << " is ignored by this process: not tested\n";
+            continue;
+        }
+        const pid_t enfant = fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            FichierSortie f(cible.string());
+            f.flux() << string(1 << 20, 'x') << std::flush;
+            raise(signal);
+            _exit(f.ouvert() ? 0 : 2);
+        }
+        int statut = 0;
+        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+        EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == signal) << signal << ": status " << statut;
+        EXPECT_EQ(lire(cible), "earlier\n") << signal;
+        EXPECT_EQ(nombreFichiers(), 1u) << signal;
     }
 }
 
