@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 using std::string;
 
@@ -142,6 +143,24 @@ bool surProc(const string& dossier)
     return statfs(dossier.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
+// What a file is compared by: device and inode of an existing regular file;
+// device and inode of the folder and the name for a file yet to be created.
+using Identite = std::tuple<dev_t, ino_t, string>;
+
+std::optional<Identite> identite(const string& chemin)
+{
+    struct stat etat {};
+    if (stat(chemin.c_str(), &etat) == 0) {
+        if (!S_ISREG(etat.st_mode))
+            return std::nullopt;
+        return Identite{etat.st_dev, etat.st_ino, string()};
+    }
+    const CibleSortie cible = cibleSortie(chemin);
+    if (cible.existe || nomDe(cible.chemin).empty() || stat(dossierDe(cible.chemin).c_str(), &etat) != 0)
+        return std::nullopt;
+    return Identite{etat.st_dev, etat.st_ino, nomDe(cible.chemin)};
+}
+
 } // namespace
 
 CibleSortie cibleSortie(const string& chemin)
@@ -168,6 +187,13 @@ CibleSortie cibleSortie(const string& chemin)
         }
         c.chemin = lien->front() == '/' ? *lien : dossier + "/" + *lien;
     }
+}
+
+bool memeFichier(const string& sortie, const string& autre)
+{
+    const std::optional<Identite> a = identite(sortie);
+    const std::optional<Identite> b = identite(autre);
+    return a && b && *a == *b;
 }
 
 FichierSortie::FichierSortie(const string& chemin)

@@ -25,6 +25,13 @@ struct CibleSortie {
 };
 CibleSortie cibleSortie(const std::string& chemin);
 
+// True when writing the output named sortie would replace or truncate the
+// file named autre (an input, or the other output): the same regular file
+// by device and inode, however named, or for a file that does not exist yet
+// the same name in the same folder. Devices and pipes are never the same
+// file as anything, as writing to them destroys nothing.
+bool memeFichier(const std::string& sortie, const std::string& autre);
+
 class FichierSortie {
 public:
     explicit FichierSortie(const std::string& chemin);

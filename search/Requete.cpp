@@ -1,5 +1,6 @@
 #include "search/Requete.h"
 
+#include "output/FichierSortie.h"
 #include "records/fonctions.h"
 #include "search/FinExecution.h"
 
@@ -123,6 +124,35 @@ bool Requete::commandeValide()
             echec(string("- the minimum ") + noms[c] + " value cannot be greater than the maximum value\n");
     }
     return valide;
+}
+
+bool Requete::sortiesDistinctes() const
+{
+    if (fichierSortie == "NULL")
+        return true;
+    struct Sortie {
+        const string& nom;
+        const char* role;
+    };
+    std::vector<Sortie> sorties{{fichierSortie, "The output file "}};
+    if (!fichierListe.empty())
+        sorties.push_back({fichierListe, "The list file "});
+    std::vector<Sortie> entrees{{fichierReactions, "the enzymatic reaction file "}};
+    if (inhibitionsDemandees)
+        entrees.push_back({fichierInhibitions, "the enzymatic inhibition file "});
+    for (const Sortie& s : sorties)
+        for (const Sortie& e : entrees)
+            if (memeFichier(s.nom, e.nom)) {
+                std::cerr << "- " << s.role << s.nom << " is the same file as " << e.role << e.nom
+                          << ": nothing was written" << std::endl;
+                return false;
+            }
+    if (sorties.size() == 2 && memeFichier(fichierSortie, fichierListe)) {
+        std::cerr << "- The output file " << fichierSortie << " and the list file " << fichierListe
+                  << " are the same file: nothing was written" << std::endl;
+        return false;
+    }
+    return true;
 }
 
 string Requete::texteAide(const string& chemin)

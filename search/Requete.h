@@ -68,6 +68,10 @@ public:
     void intervalleConstante(CINETIQUE c, std::string v);
     // Sets sortiesDefinies and reports every failing check; true when none failed.
     bool commandeValide();
+    // False, after one message, when an output (-o, -l) is the same file as
+    // an input (-br, -bi) or as the other output: writing it would destroy
+    // the other. Nothing is compared when -o is NULL, as nothing is written.
+    bool sortiesDistinctes() const;
     // Writes the help text to standard output and ends the run with status 0.
     [[noreturn]] static void afficher_aide(const char* chemin);
     static std::string texteAide(const std::string& chemin);

@@ -251,4 +251,36 @@ TEST_F(FichierSortieTest, EndingSignalRemovesTheTemporaryFileThenEndsTheProcess)
     }
 }
 
+TEST_F(FichierSortieTest, SameFileIsFoundHoweverNamed)
+{
+    ecrire(dossier / "a", "a\n");
+    ecrire(dossier / "b", "b\n");
+    fs::create_directories(dossier / "sub");
+    fs::create_hard_link(dossier / "a", dossier / "hard");
+    fs::create_symlink("a", dossier / "soft");
+    fs::create_symlink("new", dossier / "dangling");
+    const string nul = lienTemporaire("null_same", "/dev/null");
+    const string d = dossier.string() + "/";
+    const struct {
+        string sortie;
+        string autre;
+        bool meme;
+    } cas[] = {
+        {d + "a", d + "a", true},
+        {d + "./a", d + "sub/../a", true},
+        {d + "hard", d + "a", true},
+        {d + "soft", d + "a", true},
+        {d + "a", d + "soft", true},
+        {d + "a", d + "b", false},
+        {d + "new", d + "./new", true}, // neither exists yet
+        {d + "dangling", d + "new", true},
+        {d + "new", d + "other", false},
+        {d + "sub/new", d + "new", false},
+        {nul, nul, false}, // a device destroys nothing
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(memeFichier(c.sortie, c.autre), c.meme) << c.sortie << " / " << c.autre;
+    fs::remove(nul);
+}
+
 } // namespace
