@@ -80,14 +80,15 @@ public:
     // Loads the reactions file ("reactions") or the inhibitions file (any
     // other type), plain or gzip, into its text: empty lines dropped, one
     // trailing carriage return removed, a BKMS-react export converted to the
-    // nine-column layout. A file that cannot be read ends the run.
+    // nine-column layout. A file that cannot be read ends the run; memory
+    // exhaustion throws std::bad_alloc, never leaving a cut text.
     void decompression(std::string type);
     // Writes one side of a BKMS-react equation as a reactions-file column,
     // closing tab included: "2 ATP" becomes "2|ATP", terms joined by "-+-".
     void traitement_substrats_produits_BKMS(const std::vector<std::string>& items, std::stringstream* out);
 
 private:
-    // Converts one BKMS-react line (as read) into fluxReactions; false when the
-    // line was reported as a format error and skipped.
-    bool convertirLigneBKMS(const std::string& ligne, int compteurFormat);
+    // Appends one BKMS-react line (as read), converted, to charge; false when
+    // the line was reported as a format error and skipped.
+    bool convertirLigneBKMS(const std::string& ligne, int compteurFormat, std::string& charge);
 };
