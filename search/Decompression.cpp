@@ -102,16 +102,16 @@ void Requete::decompression(string type)
     int numero = 0;
     size_t debut = 0;
     while (debut < texte.size()) {
-        size_t fin = texte.find('\n', debut);
+        // A line ends at "\n", at "\r\n", or at a lone "\r" (classic Mac
+        // files, as some spreadsheets still save them).
+        size_t fin = texte.find_first_of("\r\n", debut);
         if (fin == string::npos)
             fin = texte.size();
+        const bool crlf = fin + 1 < texte.size() && texte[fin] == '\r' && texte[fin + 1] == '\n';
         ++numero;
-        const size_t longueurLue = fin - debut;
-        size_t longueur = longueurLue;
-        if (longueur > 0 && texte[debut + longueur - 1] == '\r')
-            --longueur;
+        const size_t longueur = fin - debut;
         const size_t ligneDebut = debut;
-        debut = fin + 1;
+        debut = fin + (crlf ? 2 : 1);
         if (longueur == 0)
             continue;
         if (premiere && reactions && texte.compare(ligneDebut, longueur, enteteBKMS) == 0)
@@ -121,7 +121,8 @@ void Requete::decompression(string type)
             charge += '\n';
             lignes.push_back(numero);
         } else if (!premiere) {
-            const string lue = texte.substr(ligneDebut, longueurLue);
+            // Converted as read: a CR LF line keeps its carriage return.
+            const string lue = texte.substr(ligneDebut, longueur + (crlf ? 1 : 0));
             if (convertirLigneBKMS(lue, compteurFormat, charge))
                 lignes.push_back(numero);
             ++compteurFormat;

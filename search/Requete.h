@@ -78,10 +78,10 @@ public:
     void affichage_param() const;
 
     // Loads the reactions file ("reactions") or the inhibitions file (any
-    // other type), plain or gzip, into its text: empty lines dropped, one
-    // trailing carriage return removed, a BKMS-react export converted to the
-    // nine-column layout. A file that cannot be read ends the run; memory
-    // exhaustion throws std::bad_alloc, never leaving a cut text.
+    // other type), plain or gzip, into its text: lines ended by "\n", "\r\n"
+    // or a lone "\r", empty lines dropped, a BKMS-react export converted to
+    // the nine-column layout. A file that cannot be read ends the run;
+    // memory exhaustion throws std::bad_alloc, never leaving a cut text.
     void decompression(std::string type);
     // Writes one side of a BKMS-react equation as a reactions-file column,
     // closing tab included: "2 ATP" becomes "2|ATP", terms joined by "-+-".
