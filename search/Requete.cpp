@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 using std::string;
 
@@ -130,18 +131,19 @@ bool Requete::sortiesDistinctes() const
 {
     if (fichierSortie == "NULL")
         return true;
-    struct Sortie {
+    // A file of the command line and how the message names its role.
+    struct Fichier {
         const string& nom;
         const char* role;
     };
-    std::vector<Sortie> sorties{{fichierSortie, "The output file "}};
+    std::vector<Fichier> sorties{{fichierSortie, "The output file "}};
     if (!fichierListe.empty())
         sorties.push_back({fichierListe, "The list file "});
-    std::vector<Sortie> entrees{{fichierReactions, "the enzymatic reaction file "}};
+    std::vector<Fichier> entrees{{fichierReactions, "the enzymatic reaction file "}};
     if (inhibitionsDemandees)
         entrees.push_back({fichierInhibitions, "the enzymatic inhibition file "});
-    for (const Sortie& s : sorties)
-        for (const Sortie& e : entrees)
+    for (const Fichier& s : sorties)
+        for (const Fichier& e : entrees)
             if (memeFichier(s.nom, e.nom)) {
                 std::cerr << "- " << s.role << s.nom << " is the same file as " << e.role << e.nom
                           << ": nothing was written" << std::endl;
