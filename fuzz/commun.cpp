@@ -146,16 +146,13 @@ std::vector<LigneFichier> lignesFichier(string_view contenu)
     int numero = 0;
     size_t debut = 0;
     while (debut < contenu.size()) {
-        size_t fin = contenu.find('\n', debut);
-        if (fin == string_view::npos)
-            fin = contenu.size();
+        size_t fin = debut;
+        while (fin < contenu.size() && contenu[fin] != '\n' && contenu[fin] != '\r')
+            ++fin;
         ++numero;
-        string_view ligne = contenu.substr(debut, fin - debut);
-        if (!ligne.empty() && ligne.back() == '\r')
-            ligne.remove_suffix(1);
-        if (!ligne.empty())
-            lignes.push_back({numero, string(ligne)});
-        debut = fin + 1;
+        if (fin > debut)
+            lignes.push_back({numero, string(contenu.substr(debut, fin - debut))});
+        debut = fin + (contenu.substr(fin, 2) == "\r\n" ? 2 : 1);
     }
     return lignes;
 }

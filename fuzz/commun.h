@@ -35,8 +35,8 @@ void ecrireGzip(const std::string& chemin, std::string_view contenu);
 std::string captureErreurs(const std::function<void()>& f);
 
 // One line of a data file as the loader keeps it: its 1-based number in the
-// file (empty lines counted) and its text without the line end and without
-// one trailing carriage return. Empty lines are left out.
+// file (empty lines counted) and its text without the line end, which is
+// "\n", "\r\n" or a lone "\r". Empty lines are left out.
 struct LigneFichier {
     int numero;
     std::string texte;

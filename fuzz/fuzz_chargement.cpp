@@ -14,8 +14,8 @@
 //   line, increasing;
 // - a content with a NUL byte always ends the run with the NUL message, a
 //   cut gzip stream always ends the run, any other readable content never;
-// - a plain content is kept line by line, without empty lines and without
-//   one trailing carriage return per line, numbered as in the file;
+// - a plain content is kept line by line, lines ending at "\n", "\r\n" or
+//   a lone "\r", without empty lines, numbered as in the file;
 // - a gzip-compressed content loads exactly as the same content in plain;
 // - a BKMS-react export (header as first non-empty line of a reactions
 //   file) becomes lines of nine tab-separated columns, qualifier "NA",

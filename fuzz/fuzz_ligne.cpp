@@ -181,8 +181,11 @@ string valeurs(const vector<float>& v)
 string noms(const vector<string>& v)
 {
     string s = "{";
-    for (const string& x : v)
-        s += "[" + fuzz::visible(x) + "]";
+    for (const string& x : v) {
+        s += '[';
+        s += fuzz::visible(x);
+        s += ']';
+    }
     return s + "}";
 }
 

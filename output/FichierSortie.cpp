@@ -1,13 +1,104 @@
 #include "output/FichierSortie.h"
 
-#include <sys/stat.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <iterator>
+#include <optional>
+#include <tuple>
+
+using std::string;
 
 namespace {
+
+// The most symbolic links followed for one name, as the kernel does.
+constexpr int LIENS_MAX = 40;
+
+// The signals that end a run from outside (Ctrl-C, kill, a closed terminal).
+constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary files being written, for the handler of those signals. A run
+// writes one output at a time; a slot holds a pointer to the name that its
+// FichierSortie owns, and the handler only reads the slots.
+std::atomic<const char*> temporairesEnCours[16];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+extern "C" void finParSignal(int signal)
+{
+    for (std::atomic<const char*>& t : temporairesEnCours) {
+        const char* nom = t.load();
+        if (nom != nullptr)
+            unlink(nom);
+    }
+    // Then the end that the signal would have brought: its default action,
+    // so that the parent sees the process killed by it.
+    struct sigaction defaut {};
+    defaut.sa_handler = SIG_DFL;
+    sigemptyset(&defaut.sa_mask);
+    sigaction(signal, &defaut, nullptr);
+    raise(signal);
+    sigset_t lui;
+    sigemptyset(&lui);
+    sigaddset(&lui, signal);
+    sigprocmask(SIG_UNBLOCK, &lui, nullptr);
+}
+
+void installerGestionnaires()
+{
+    static bool installes = false;
+    if (installes)
+        return;
+    installes = true;
+    for (int signal : SIGNAUX_FIN) {
+        struct sigaction ancienne {};
+        // A signal ignored from the start (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &ancienne) != 0 || ancienne.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = finParSignal;
+        sigemptyset(&action.sa_mask);
+        for (int autre : SIGNAUX_FIN)
+            sigaddset(&action.sa_mask, autre);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Holds the signals of SIGNAUX_FIN back while a temporary file is created,
+// renamed or removed, so that the handler never misses one nor removes a
+// name that was already renamed.
+class SignauxRetenus {
+public:
+    SignauxRetenus()
+    {
+        sigset_t retenus;
+        sigemptyset(&retenus);
+        for (int signal : SIGNAUX_FIN)
+            sigaddset(&retenus, signal);
+        sigprocmask(SIG_BLOCK, &retenus, &avant_);
+    }
+    ~SignauxRetenus() { sigprocmask(SIG_SETMASK, &avant_, nullptr); }
+    SignauxRetenus(const SignauxRetenus&) = delete;
+    SignauxRetenus& operator=(const SignauxRetenus&) = delete;
+
+private:
+    sigset_t avant_;
+};
+
+int inscrire(const char* nom)
+{
+    for (int k = 0; k < static_cast<int>(std::size(temporairesEnCours)); ++k) {
+        const char* libre = nullptr;
+        if (temporairesEnCours[k].compare_exchange_strong(libre, nom))
+            return k;
+    }
+    return -1;
+}
 
 // The mode a new file gets from the process's umask.
 mode_t modeNouveauFichier()
@@ -17,32 +108,149 @@ mode_t modeNouveauFichier()
     return 0666 & ~masque;
 }
 
-} // namespace
+// The folder part of a path ("." for a bare name) and its last component.
+string dossierDe(const string& chemin)
+{
+    const size_t barre = chemin.rfind('/');
+    if (barre == string::npos)
+        return ".";
+    return barre == 0 ? "/" : chemin.substr(0, barre);
+}
 
-FichierSortie::FichierSortie(const std::string& chemin) : chemin_(chemin)
+string nomDe(const string& chemin)
+{
+    const size_t barre = chemin.rfind('/');
+    return barre == string::npos ? chemin : chemin.substr(barre + 1);
+}
+
+std::optional<string> lireLien(const string& chemin)
+{
+    string cible(256, '\0');
+    for (;;) {
+        const ssize_t lus = readlink(chemin.c_str(), cible.data(), cible.size());
+        if (lus < 0)
+            return std::nullopt;
+        if (static_cast<size_t>(lus) < cible.size()) {
+            cible.resize(static_cast<size_t>(lus));
+            return cible;
+        }
+        cible.resize(cible.size() * 2);
+    }
+}
+
+bool surProc(const string& dossier)
+{
+    struct statfs fs {};
+    return statfs(dossier.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// What a file is compared by: device and inode of an existing regular file;
+// device and inode of the folder and the name for a file yet to be created.
+using Identite = std::tuple<dev_t, ino_t, string>;
+
+std::optional<Identite> identite(const string& chemin)
 {
     struct stat etat {};
-    const bool existe = stat(chemin.c_str(), &etat) == 0;
-    if (existe && !S_ISREG(etat.st_mode)) {
-        flux_.open(chemin, std::ios::out | std::ios::trunc | std::ios::binary);
-        ouvert_ = flux_.is_open();
+    if (stat(chemin.c_str(), &etat) == 0) {
+        if (!S_ISREG(etat.st_mode))
+            return std::nullopt;
+        return Identite{etat.st_dev, etat.st_ino, string()};
+    }
+    const CibleSortie cible = cibleSortie(chemin);
+    if (cible.existe || nomDe(cible.chemin).empty() || stat(dossierDe(cible.chemin).c_str(), &etat) != 0)
+        return std::nullopt;
+    return Identite{etat.st_dev, etat.st_ino, nomDe(cible.chemin)};
+}
+
+} // namespace
+
+CibleSortie cibleSortie(const string& chemin)
+{
+    CibleSortie c;
+    c.chemin = chemin;
+    for (int liens = 0;; ++liens) {
+        struct stat etat {};
+        if (lstat(c.chemin.c_str(), &etat) != 0)
+            return c; // to be created (or unreachable, which creating it will tell)
+        if (!S_ISLNK(etat.st_mode)) {
+            c.existe = true;
+            c.etat = etat;
+            c.enPlace = !S_ISREG(etat.st_mode);
+            return c;
+        }
+        const string dossier = dossierDe(c.chemin);
+        const std::optional<string> lien = liens < LIENS_MAX && !surProc(dossier) ? lireLien(c.chemin) : std::nullopt;
+        if (!lien || lien->empty()) {
+            // Only opening the name reaches its file (or tells why not).
+            c.enPlace = true;
+            c.existe = stat(c.chemin.c_str(), &c.etat) == 0;
+            return c;
+        }
+        c.chemin = lien->front() == '/' ? *lien : dossier + "/" + *lien;
+    }
+}
+
+bool memeFichier(const string& sortie, const string& autre)
+{
+    const std::optional<Identite> a = identite(sortie);
+    const std::optional<Identite> b = identite(autre);
+    return a && b && *a == *b;
+}
+
+FichierSortie::FichierSortie(const string& chemin)
+{
+    const CibleSortie cible = cibleSortie(chemin);
+    if (cible.enPlace || nomDe(cible.chemin).empty()) {
+        ouvrirEnPlace(cible.chemin);
         return;
     }
-    std::string modele = chemin + ".tmp.XXXXXX";
-    std::vector<char> nom(modele.begin(), modele.end());
-    nom.push_back('\0');
-    const int fd = mkstemp(nom.data());
-    if (fd < 0)
+    // A short name of its own, whatever the length of the output's name,
+    // which may already be as long as a name can be.
+    string modele = dossierDe(cible.chemin) + "/.quorvane-XXXXXX";
+    installerGestionnaires();
+    int fd;
+    int erreur;
+    {
+        const SignauxRetenus retenus;
+        fd = mkstemp(modele.data());
+        erreur = errno;
+        if (fd >= 0) {
+            temporaire_ = modele;
+            inscription_ = inscrire(temporaire_.c_str());
+        }
+    }
+    if (fd < 0) {
+        // A folder that takes no new file may still hold a file that can be
+        // written: as a shell redirection does, write it in place.
+        if (cible.existe && (erreur == EACCES || erreur == EPERM || erreur == EROFS))
+            ouvrirEnPlace(cible.chemin);
         return;
-    fchmod(fd, existe ? (etat.st_mode & 07777) : modeNouveauFichier());
+    }
+    fchmod(fd, cible.existe ? (cible.etat.st_mode & 07777) : modeNouveauFichier());
     close(fd);
-    temporaire_ = nom.data();
+    cible_ = cible.chemin;
     flux_.open(temporaire_, std::ios::out | std::ios::trunc | std::ios::binary);
     ouvert_ = flux_.is_open();
-    if (!ouvert_) {
-        std::remove(temporaire_.c_str());
-        temporaire_.clear();
-    }
+    if (!ouvert_)
+        abandonnerTemporaire();
+}
+
+void FichierSortie::ouvrirEnPlace(const string& chemin)
+{
+    flux_.open(chemin, std::ios::out | std::ios::trunc | std::ios::binary);
+    ouvert_ = flux_.is_open();
+}
+
+void FichierSortie::abandonnerTemporaire()
+{
+    if (temporaire_.empty())
+        return;
+    const SignauxRetenus retenus;
+    unlink(temporaire_.c_str());
+    if (inscription_ >= 0)
+        temporairesEnCours[inscription_].store(nullptr);
+    inscription_ = -1;
+    temporaire_.clear();
 }
 
 bool FichierSortie::terminer()
@@ -50,16 +258,20 @@ bool FichierSortie::terminer()
     termine_ = true;
     flux_.close();
     if (!flux_) {
-        if (!temporaire_.empty())
-            std::remove(temporaire_.c_str());
+        abandonnerTemporaire();
         return false;
     }
     if (temporaire_.empty())
         return true;
-    if (std::rename(temporaire_.c_str(), chemin_.c_str()) != 0) {
-        std::remove(temporaire_.c_str());
+    const SignauxRetenus retenus;
+    if (std::rename(temporaire_.c_str(), cible_.c_str()) != 0) {
+        abandonnerTemporaire();
         return false;
     }
+    if (inscription_ >= 0)
+        temporairesEnCours[inscription_].store(nullptr);
+    inscription_ = -1;
+    temporaire_.clear();
     return true;
 }
 
@@ -68,6 +280,5 @@ FichierSortie::~FichierSortie()
     if (termine_)
         return;
     flux_.close();
-    if (!temporaire_.empty())
-        std::remove(temporaire_.c_str());
+    abandonnerTemporaire();
 }

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <vector>
 
 using std::string;
@@ -27,19 +29,23 @@ namespace {
     terminer(1);
 }
 
+struct FermetureGz {
+    void operator()(gzFile_s* f) const { gzclose(f); }
+};
+
 // The whole content of a plain or gzip-compressed file.
 string lireFichier(const string& chemin)
 {
-    gzFile f = gzopen(chemin.c_str(), "r");
+    std::unique_ptr<gzFile_s, FermetureGz> f(gzopen(chemin.c_str(), "r"));
     if (f == nullptr)
         fichierIllisible(chemin);
-    gzbuffer(f, 1 << 17);
+    gzbuffer(f.get(), 1 << 17);
     constexpr unsigned TAILLE_BLOC = 999999;
     vector<char> bloc(TAILLE_BLOC);
     string texte;
     bool nul = false;
     int lus;
-    while ((lus = gzread(f, bloc.data(), TAILLE_BLOC)) > 0) {
+    while ((lus = gzread(f.get(), bloc.data(), TAILLE_BLOC)) > 0) {
         if (std::memchr(bloc.data(), '\0', static_cast<size_t>(lus)) != nullptr) {
             nul = true;
             break;
@@ -48,9 +54,9 @@ string lireFichier(const string& chemin)
     }
     // A truncated gzip stream is returned in part; only gzerror tells.
     int code = Z_OK;
-    gzerror(f, &code);
+    gzerror(f.get(), &code);
     const bool erreur = lus < 0 || (code != Z_OK && code != Z_STREAM_END);
-    gzclose(f);
+    f.reset();
     if (nul)
         fichierIllisible(chemin, ": it contains a NUL byte");
     if (erreur)
@@ -86,40 +92,49 @@ void Requete::decompression(string type)
     vector<int>& lignes = reactions ? lignesReactions : lignesInhibitions;
 
     const string texte = lireFichier(chemin);
+    // The text is built in a string, not in the stream: a string that cannot
+    // grow throws std::bad_alloc, which ends the run, where a stream would
+    // only set a flag and leave a cut text to be searched.
+    string charge;
+    charge.reserve(texte.size() + 1);
     bool premiere = true;
     int compteurFormat = 2;
     int numero = 0;
     size_t debut = 0;
     while (debut < texte.size()) {
-        size_t fin = texte.find('\n', debut);
+        // A line ends at "\n", at "\r\n", or at a lone "\r" (classic Mac
+        // files, as some spreadsheets still save them).
+        size_t fin = texte.find_first_of("\r\n", debut);
         if (fin == string::npos)
             fin = texte.size();
+        const bool crlf = fin + 1 < texte.size() && texte[fin] == '\r' && texte[fin + 1] == '\n';
         ++numero;
-        const size_t longueurLue = fin - debut;
-        size_t longueur = longueurLue;
-        if (longueur > 0 && texte[debut + longueur - 1] == '\r')
-            --longueur;
+        const size_t longueur = fin - debut;
         const size_t ligneDebut = debut;
-        debut = fin + 1;
+        debut = fin + (crlf ? 2 : 1);
         if (longueur == 0)
             continue;
         if (premiere && reactions && texte.compare(ligneDebut, longueur, enteteBKMS) == 0)
             formatBKMS = true;
         if (!formatBKMS || !reactions) {
-            flux.write(texte.data() + ligneDebut, static_cast<std::streamsize>(longueur));
-            flux << '\n';
+            charge.append(texte, ligneDebut, longueur);
+            charge += '\n';
             lignes.push_back(numero);
         } else if (!premiere) {
-            const string lue = texte.substr(ligneDebut, longueurLue);
-            if (convertirLigneBKMS(lue, compteurFormat))
+            // Converted as read: a CR LF line keeps its carriage return.
+            const string lue = texte.substr(ligneDebut, longueur + (crlf ? 1 : 0));
+            if (convertirLigneBKMS(lue, compteurFormat, charge))
                 lignes.push_back(numero);
             ++compteurFormat;
         }
         premiere = false;
     }
+    flux.str(std::move(charge));
+    if (!flux)
+        throw std::bad_alloc();
 }
 
-bool Requete::convertirLigneBKMS(const string& ligne, int compteurFormat)
+bool Requete::convertirLigneBKMS(const string& ligne, int compteurFormat, string& charge)
 {
     auto erreurFormat = [&]() {
         std::cerr << ligne << std::endl;
@@ -141,12 +156,16 @@ bool Requete::convertirLigneBKMS(const string& ligne, int compteurFormat)
     }
     const vector<string> substrats = split(cotes[0], string(" + "));
     const vector<string> produits = split(cotes[1], string(" + "));
-    fluxReactions << champs[1] << '\t' << champs[2] << '\t' << "NA" << '\t';
-    traitement_substrats_produits_BKMS(substrats, &fluxReactions);
-    traitement_substrats_produits_BKMS(produits, &fluxReactions);
+    std::stringstream convertie;
+    convertie << champs[1] << '\t' << champs[2] << '\t' << "NA" << '\t';
+    traitement_substrats_produits_BKMS(substrats, &convertie);
+    traitement_substrats_produits_BKMS(produits, &convertie);
     string valeurs = "?";
     for (size_t k = 1; k < substrats.size(); ++k)
         valeurs += ";?";
-    fluxReactions << "?\t" << valeurs << '\t' << valeurs << "\t?\n";
+    convertie << "?\t" << valeurs << '\t' << valeurs << "\t?\n";
+    if (!convertie)
+        throw std::bad_alloc();
+    charge += convertie.view();
     return true;
 }

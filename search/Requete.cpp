@@ -1,11 +1,13 @@
 #include "search/Requete.h"
 
+#include "output/FichierSortie.h"
 #include "records/fonctions.h"
 #include "search/FinExecution.h"
 
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 using std::string;
 
@@ -123,6 +125,36 @@ bool Requete::commandeValide()
             echec(string("- the minimum ") + noms[c] + " value cannot be greater than the maximum value\n");
     }
     return valide;
+}
+
+bool Requete::sortiesDistinctes() const
+{
+    if (fichierSortie == "NULL")
+        return true;
+    // A file of the command line and how the message names its role.
+    struct Fichier {
+        const string& nom;
+        const char* role;
+    };
+    std::vector<Fichier> sorties{{fichierSortie, "The output file "}};
+    if (!fichierListe.empty())
+        sorties.push_back({fichierListe, "The list file "});
+    std::vector<Fichier> entrees{{fichierReactions, "the enzymatic reaction file "}};
+    if (inhibitionsDemandees)
+        entrees.push_back({fichierInhibitions, "the enzymatic inhibition file "});
+    for (const Fichier& s : sorties)
+        for (const Fichier& e : entrees)
+            if (memeFichier(s.nom, e.nom)) {
+                std::cerr << "- " << s.role << s.nom << " is the same file as " << e.role << e.nom
+                          << ": nothing was written" << std::endl;
+                return false;
+            }
+    if (sorties.size() == 2 && memeFichier(fichierSortie, fichierListe)) {
+        std::cerr << "- The output file " << fichierSortie << " and the list file " << fichierListe
+                  << " are the same file: nothing was written" << std::endl;
+        return false;
+    }
+    return true;
 }
 
 string Requete::texteAide(const string& chemin)

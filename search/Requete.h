@@ -68,22 +68,27 @@ public:
     void intervalleConstante(CINETIQUE c, std::string v);
     // Sets sortiesDefinies and reports every failing check; true when none failed.
     bool commandeValide();
+    // False, after one message, when an output (-o, -l) is the same file as
+    // an input (-br, -bi) or as the other output: writing it would destroy
+    // the other. Nothing is compared when -o is NULL, as nothing is written.
+    bool sortiesDistinctes() const;
     // Writes the help text to standard output and ends the run with status 0.
     [[noreturn]] static void afficher_aide(const char* chemin);
     static std::string texteAide(const std::string& chemin);
     void affichage_param() const;
 
     // Loads the reactions file ("reactions") or the inhibitions file (any
-    // other type), plain or gzip, into its text: empty lines dropped, one
-    // trailing carriage return removed, a BKMS-react export converted to the
-    // nine-column layout. A file that cannot be read ends the run.
+    // other type), plain or gzip, into its text: lines ended by "\n", "\r\n"
+    // or a lone "\r", empty lines dropped, a BKMS-react export converted to
+    // the nine-column layout. A file that cannot be read ends the run;
+    // memory exhaustion throws std::bad_alloc, never leaving a cut text.
     void decompression(std::string type);
     // Writes one side of a BKMS-react equation as a reactions-file column,
     // closing tab included: "2 ATP" becomes "2|ATP", terms joined by "-+-".
     void traitement_substrats_produits_BKMS(const std::vector<std::string>& items, std::stringstream* out);
 
 private:
-    // Converts one BKMS-react line (as read) into fluxReactions; false when the
-    // line was reported as a format error and skipped.
-    bool convertirLigneBKMS(const std::string& ligne, int compteurFormat);
+    // Appends one BKMS-react line (as read), converted, to charge; false when
+    // the line was reported as a format error and skipped.
+    bool convertirLigneBKMS(const std::string& ligne, int compteurFormat, std::string& charge);
 };

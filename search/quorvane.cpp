@@ -78,7 +78,7 @@ int deroulement(int argc, char** argv)
     if (argc <= 1 || index(argv, argc, "-h") != -1 || index(argv, argc, "--help") != -1)
         Requete::afficher_aide(argc >= 1 ? argv[0] : "");
     lectureOptions(requete, argc, argv);
-    if (!requete.commandeValide())
+    if (!requete.commandeValide() || !requete.sortiesDistinctes())
         terminer(1);
     requete.decompression("reactions");
     if (requete.inhibitionsDemandees)

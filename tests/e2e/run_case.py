@@ -10,28 +10,55 @@ A case is one folder under tests/e2e/cases:
   expected/stdout  the exact standard output
   expected/stderr  the exact standard error ("Time (ms) = N" stands for any
                    timing value)
-  expected/files/  every file the run leaves in the work folder, byte for byte
+  expected/files/  every file the run creates or rewrites in the work
+                   folder, byte for byte
   no_sbml_check    optional: why the SBML documents of this case are not
                    loaded with libSBML (every other case's are, see
                    check_sbml.py)
+  stdout_to_file   optional: standard output goes to a file outside the work
+                   folder instead of a pipe; expected/stdout is what that
+                   file holds after the run
+  memory_limit     optional: the address-space limit of the run, in MiB (as
+                   ulimit -v sets it); the case is skipped when the binary
+                   cannot even print its help under it (a sanitizer build
+                   reserves far more address space)
+  unprivileged     optional: when the runner is root, the run is made as the
+                   user nobody, for whom permissions hold; the setup may give
+                   files to nobody (the runner exports QUORVANE_E2E_USER=nobody
+                   to it then). Skipped, with the reason, where it cannot be.
+  signal           optional: the name of a signal (INT, TERM, HUP) sent to the
+                   run as soon as a new file appears in the work folder; the
+                   expected status is then minus its number
   anything else    input files, copied into the work folder
 
 The shared fixtures folder is reachable from the work folder as "fixtures/".
+Everything in the work folder before the run (the inputs and what setup made)
+must be there afterwards as it was: a file with the same bytes unless it is
+one of expected/files, a link with the same target, a folder still a folder.
+A skipped case exits with status 77.
 Run with --regen (or QUORVANE_REGEN=1) to rewrite expected/ from the actual
 run once a change of output is intended.
 """
 import argparse
 import filecmp
+import hashlib
 import os
+import pwd
 import re
+import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
-NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check"}
+NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check", "stdout_to_file", "memory_limit", "unprivileged",
+              "signal"}
+SKIPPED = 77
 PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
 
@@ -55,15 +82,119 @@ def read_args(path):
     return [a.decode("utf-8", "surrogateescape") for a in data.split(b"\n")]
 
 
-def list_files(root, skip):
+def list_files(root):
     found = {}
     for folder, dirs, files in os.walk(root):
-        dirs[:] = [d for d in dirs if os.path.join(folder, d) not in skip]
         for name in files:
             full = os.path.join(folder, name)
-            if full not in skip:
-                found[os.path.relpath(full, root)] = full
+            found[os.path.relpath(full, root)] = full
     return found
+
+
+def empreinte(chemin):
+    h = hashlib.sha256()
+    with open(chemin, "rb") as f:
+        for bloc in iter(lambda: f.read(1 << 20), b""):
+            h.update(bloc)
+    return h.hexdigest()
+
+
+def etat_dossier(racine):
+    """What stands in the work folder: link targets, folders, file digests."""
+    etat = {}
+    for dossier, sous_dossiers, fichiers in os.walk(racine):
+        for nom in sous_dossiers + fichiers:
+            complet = os.path.join(dossier, nom)
+            relatif = os.path.relpath(complet, racine)
+            if relatif == "fixtures":
+                continue
+            mode = os.lstat(complet).st_mode
+            if stat.S_ISLNK(mode):
+                etat[relatif] = ("link", os.readlink(complet))
+            elif stat.S_ISDIR(mode):
+                etat[relatif] = ("folder",)
+            elif stat.S_ISREG(mode):
+                etat[relatif] = ("file", empreinte(complet))
+            else:
+                etat[relatif] = ("other", stat.S_IFMT(mode))
+        sous_dossiers[:] = [d for d in sous_dossiers
+                            if os.path.relpath(os.path.join(dossier, d), racine) != "fixtures"]
+    return etat
+
+
+def comparer_etats(avant, apres, racine):
+    """The files the run created or rewrote, and what it broke of the rest."""
+    sorties, fautes = {}, []
+    for relatif, etat in sorted(apres.items()):
+        if etat[0] == "file" and avant.get(relatif, ("file",))[0] == "file" and avant.get(relatif) != etat:
+            sorties[relatif] = os.path.join(racine, relatif)
+    for relatif, etat in sorted(avant.items()):
+        if relatif not in apres:
+            fautes.append("%s %s was removed" % (etat[0], relatif))
+        elif apres[relatif][0] != etat[0] or (etat[0] != "file" and apres[relatif] != etat):
+            fautes.append("%s %s was replaced by %s" % (etat[0], relatif, " ".join(map(str, apres[relatif]))))
+    return sorties, fautes
+
+
+def lire_option(case, nom):
+    chemin = os.path.join(case, nom)
+    if not os.path.exists(chemin):
+        return None
+    with open(chemin) as f:
+        return f.read().strip()
+
+
+def preparer(case, base, work, binary):
+    """How to start the run: (executable, keyword arguments of Popen, the
+    environment of setup), or the reason why the case cannot run here."""
+    reglages = []
+    options = {}
+    environnement = dict(os.environ)
+    limite = lire_option(case, "memory_limit")
+    if limite is not None:
+        octets = int(limite) << 20
+        reglages.append(lambda: resource.setrlimit(resource.RLIMIT_AS, (octets, octets)))
+    nom_signal = lire_option(case, "signal")
+    if nom_signal is not None:
+        # The signal's default action, whatever the runner's parent set.
+        numero = getattr(signal, "SIG" + nom_signal)
+        reglages.append(lambda: signal.signal(numero, signal.SIG_DFL))
+    if lire_option(case, "unprivileged") is not None and os.geteuid() == 0:
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            return "no user nobody here"
+        # The binary and the folders, where nobody reaches them.
+        copie = os.path.join(base, "quorvane")
+        shutil.copy2(binary, copie)
+        os.chmod(copie, 0o755)
+        binary = copie
+        for dossier in (base, work):
+            os.chmod(dossier, 0o755)
+        options.update(user=nobody.pw_uid, group=nobody.pw_gid, extra_groups=[])
+        environnement["QUORVANE_E2E_USER"] = "nobody"
+
+    def avant_lancement():
+        for reglage in reglages:
+            reglage()
+
+    options["preexec_fn"] = avant_lancement
+    essai = subprocess.run(["quorvane", "-h"], executable=binary, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60, **options)
+    if essai.returncode != 0:
+        return "the binary cannot run under these conditions (%s): %s" % (
+            ", ".join(n for n in ("memory_limit", "unprivileged") if lire_option(case, n) is not None),
+            essai.stderr.decode("utf-8", "replace").strip()[:200])
+    return binary, options, environnement
+
+
+def envoyer_signal(processus, work, avant, numero):
+    """Sends the signal once a new file stands in the work folder."""
+    while processus.poll() is None:
+        if any(nom not in avant and nom != "fixtures" for nom in os.listdir(work)):
+            processus.send_signal(numero)
+            return
+        time.sleep(0.0005)
 
 
 def main():
@@ -77,8 +208,9 @@ def main():
     binary = os.path.abspath(opts.bin)
     expected = os.path.join(case, "expected")
 
-    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-") as work:
-        inputs = set()
+    with tempfile.TemporaryDirectory(prefix="quorvane-e2e-") as base:
+        work = os.path.join(base, "work")
+        os.mkdir(work)
         for name in os.listdir(case):
             if name in NOT_INPUTS:
                 continue
@@ -87,21 +219,38 @@ def main():
                 shutil.copytree(src, dst)
             else:
                 shutil.copy2(src, dst)
-            inputs.add(dst)
         os.symlink(FIXTURES, os.path.join(work, "fixtures"))
-        inputs.add(os.path.join(work, "fixtures"))
+        lancement = preparer(case, base, work, binary)
+        if isinstance(lancement, str):
+            print("skipped %s: %s" % (os.path.basename(case), lancement))
+            return SKIPPED
+        executable, options, environnement = lancement
         if os.path.exists(os.path.join(case, "setup")):
-            subprocess.run(["bash", os.path.join(case, "setup")], cwd=work, check=True)
-            inputs |= set(list_files(work, inputs).values())
+            subprocess.run(["bash", os.path.join(case, "setup")], cwd=work, env=environnement, check=True)
+        avant = etat_dossier(work)
 
         args = read_args(os.path.join(case, "args"))
-        run = subprocess.run(["quorvane"] + args, executable=binary, cwd=work,
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
-        actual = {"status": (str(run.returncode) + "\n").encode(), "stdout": run.stdout,
-                  "stderr": normalise_stderr(run.stderr)}
-        outputs = list_files(work, inputs)
+        chemin_sortie = os.path.join(base, "stdout")
+        with open(chemin_sortie, "wb") as sortie:
+            processus = subprocess.Popen(
+                ["quorvane"] + args, executable=executable, cwd=work, stdin=subprocess.DEVNULL,
+                stdout=sortie if lire_option(case, "stdout_to_file") is not None else subprocess.PIPE,
+                stderr=subprocess.PIPE, **options)
+            nom_signal = lire_option(case, "signal")
+            if nom_signal is not None:
+                envoyer_signal(processus, work, avant, getattr(signal, "SIG" + nom_signal))
+            stdout, stderr = processus.communicate(timeout=300)
+        if stdout is None:
+            with open(chemin_sortie, "rb") as f:
+                stdout = f.read()
+        actual = {"status": (str(processus.returncode) + "\n").encode(), "stdout": stdout,
+                  "stderr": normalise_stderr(stderr)}
+        outputs, failures = comparer_etats(avant, etat_dossier(work), work)
 
         if regen:
+            if failures:
+                print("not regenerated, the run broke its inputs:\n" + "\n".join(failures))
+                return 1
             if os.path.isdir(expected):
                 shutil.rmtree(expected)
             os.makedirs(os.path.join(expected, "files"))
@@ -115,20 +264,19 @@ def main():
             print("regenerated", os.path.basename(case))
             return 0
 
-        failures = []
         for key, data in actual.items():
             with open(os.path.join(expected, key), "rb") as f:
                 want = f.read()
             if data != want:
                 failures.append("%s differs:\n--- expected\n%s\n--- actual\n%s" % (
                     key, want.decode("utf-8", "replace"), data.decode("utf-8", "replace")))
-        want_files = list_files(os.path.join(expected, "files"), set()) \
+        want_files = list_files(os.path.join(expected, "files")) \
             if os.path.isdir(os.path.join(expected, "files")) else {}
         for rel in sorted(set(want_files) | set(outputs)):
             if rel not in outputs:
                 failures.append("missing output file " + rel)
             elif rel not in want_files:
-                failures.append("unexpected output file " + rel)
+                failures.append(("input file %s was changed" if rel in avant else "unexpected output file %s") % rel)
             elif not filecmp.cmp(want_files[rel], outputs[rel], shallow=False):
                 failures.append("output file %s differs (diff %s %s)" % (
                     rel, want_files[rel], outputs[rel]))

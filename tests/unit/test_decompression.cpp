@@ -117,9 +117,12 @@ TEST_F(DecompressionTest, PlainAndGzipFilesGiveTheSameLines)
         {"\n\n\r\n\r", "", {}},
         {"a", "a\n", {1}},
         {"a\nb\n", "a\nb\n", {1, 2}},
-        {"\na\r\n\r\nb\r\r\n\nc", "a\nb\r\nc\n", {2, 4, 6}},
-        {"\ra\r\n", "\ra\n", {1}},
-        {"a\rb\n\r\n\n", "a\rb\n", {1}},
+        {"\na\r\n\r\nb\r\r\n\nc", "a\nb\nc\n", {2, 4, 7}},
+        {"\ra\r\n", "a\n", {2}},
+        {"a\rb\n\r\n\n", "a\nb\n", {1, 2}},
+        // A lone carriage return ends a line, as classic Mac files have it.
+        {"7\r\r\n8", "7\n8\n", {1, 3}},
+        {"a\r\rb\r", "a\nb\n", {1, 3}},
         {"x\t\ty\t\n \n", "x\t\ty\t\n \n", {1, 2}},
         {ENTETE + "\n1\t1.1.1.1\tn\tA = B\n", ENTETE + "\n1\t1.1.1.1\tn\tA = B\n", {1, 2}}, // not converted
     };
@@ -209,6 +212,7 @@ TEST_F(DecompressionTest, BkmsExportIsConvertedAndItsFormatErrorsReported)
         "5\t5.5.5.5\tshort\n"
         "6\t6.6.6.6\tempty side\t = 10 NADH + 2NADH + 12\tx\n"
         "7\t7.7.7.7\tno sides\tA\tx\n"
+        "9\t9.9.9.9\tmac\tA = B\r"
         "8\t\t\t1 x + 3  y =  z";
     for (bool gz : {false, true}) {
         auto [q, erreur] = charger(export_, "reactions", gz);
@@ -218,9 +222,10 @@ TEST_F(DecompressionTest, BkmsExportIsConvertedAndItsFormatErrorsReported)
                   "2.2.2.2\tkinase\tNA\tA-+-B \t C\t?\t?;?\t?;?\t?\n"
                   "4.4.4.4\tthree\tNA\tA \t B \t?\t?\t?\t?\n"
                   "6.6.6.6\tempty side\tNA\t\t10|NADH-+-2NADH-+-12\t?\t?\t?\t?\n"
+                  "9.9.9.9\tmac\tNA\tA\tB\t?\t?\t?\t?\n"
                   "\t\tNA\t1|x-+-3|y\t z\t?\t?;?\t?;?\t?\n");
         // The header is line 2 and counts as reaction 1 of the export.
-        EXPECT_EQ(q->lignesReactions, (Lignes{4, 5, 8, 10, 12}));
+        EXPECT_EQ(q->lignesReactions, (Lignes{4, 5, 8, 10, 12, 13}));
         EXPECT_EQ(erreur,
                   "3\t3.3.3.3\tbad\tA = B = C\tx\n Format error for line reaction 4\n"
                   "4\t4.4.4.4\tthree\tA <=> B <=> C\tx\r\n Format error for line reaction 5\n"
@@ -254,7 +259,8 @@ TEST_F(DecompressionTest, OnlyTheExactHeaderOnTheFirstLineMarksAnExport)
         {unBlancEnMoins + "\n" + ligne, false, unBlancEnMoins + "\n" + ligne},
         {tabulations + "\n" + ligne, false, tabulations + "\n" + ligne},
         {ENTETE + " \n" + ligne, false, ENTETE + " \n" + ligne},
-        {ENTETE + "\r\r\n" + ligne, false, ENTETE + "\r\n" + ligne},
+        {ENTETE + "\r\r\n" + ligne, true, converti},
+        {ENTETE + "\r" + ligne, true, converti},
         {" " + ENTETE + "\n" + ligne, false, " " + ENTETE + "\n" + ligne},
         {ENTETE.substr(0, 338) + "\n" + ligne, false, ENTETE.substr(0, 338) + "\n" + ligne},
         {ligne + ENTETE + "\n", false, ligne + ENTETE + "\n"},

@@ -117,8 +117,10 @@ TEST_F(EcritureTexteTest, NetworkFileThatCannotBeWrittenEndsTheRun)
     const string absent = cheminTemporaire("absent_dir/net.txt");
     EXPECT_EQ(fin([&] { ecritureReseau_mto({&r}, absent); }),
               (std::pair<int, string>{1, "Unable to open " + absent + "\n"}));
-    EXPECT_EQ(fin([&] { ecritureReseau_mto({&r}, "/dev/full"); }),
-              (std::pair<int, string>{1, "Unable to write to file /dev/full\n"}));
+    const string plein = lienTemporaire("mto_full", "/dev/full");
+    EXPECT_EQ(fin([&] { ecritureReseau_mto({&r}, plein); }),
+              (std::pair<int, string>{1, "Unable to write to file " + plein + "\n"}));
+    std::remove(plein.c_str());
 }
 
 TEST_F(EcritureTexteTest, ReactionListHasTheNineColumnsOfTheReactionsFile)
@@ -155,12 +157,13 @@ TEST_F(EcritureTexteTest, ReactionListThatCannotBeWrittenIsReported)
 {
     Reaction r = lue("1.1.1.1\tname\tq\tA\tP\tr\t?\t?\t?");
     string absent = cheminTemporaire("absent_dir/list.tsv");
-    string plein = "/dev/full";
+    string plein = lienTemporaire("list_full", "/dev/full");
     for (string* chemin : {&absent, &plein}) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(ecritureListeReaction({&r}, *chemin));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write to file " + *chemin + "\n");
     }
+    std::remove(plein.c_str());
 }
 
 TEST_F(EcritureTexteTest, ReactionListReadsBackToTheSameNetwork)

@@ -6,6 +6,7 @@
 #include "search/quorvane.h"
 
 #include "aide_tests.h"
+#include "fichiers_temporaires.h"
 
 #include <gtest/gtest.h>
 
@@ -522,9 +523,12 @@ TEST_F(SbmlTest, OutputFileThatCannotBeWrittenEndsTheRun)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    const auto [statut, erreur] = fin([] { ecritureReseau_xml("/dev/full", ENTETE, COMPARTIMENTS, "", ""); });
+    const string plein = lienTemporaire("sbml_full", "/dev/full");
+    const auto [statut, erreur] = fin([&] { ecritureReseau_xml(plein, ENTETE, COMPARTIMENTS, "", ""); });
     EXPECT_EQ(statut, 1);
-    EXPECT_EQ(erreur, "Unable to write to file /dev/full\n");
+    EXPECT_EQ(erreur, "Unable to write to file " + plein + "\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(plein));
+    std::filesystem::remove(plein);
 }
 
 TEST_F(SbmlTest, FiveTextsAreWrittenInOrderThenTheClosingText)
