@@ -1,0 +1,8 @@
+"""The case families of the differential check: each is a function
+make_case(rng) -> (files, args), files mapping an input file name to its
+bytes and args the command line (input files named as ../inputs/NAME)."""
+from . import random_cases
+
+FAMILIES = {
+    "random": random_cases.make_case,
+}
