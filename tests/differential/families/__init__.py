@@ -1,8 +1,9 @@
 """The case families of the differential check: each is a function
 make_case(rng) -> (files, args), files mapping an input file name to its
 bytes and args the command line (input files named as ../inputs/NAME)."""
-from . import random_cases
+from . import layered, random_cases
 
 FAMILIES = {
     "random": random_cases.make_case,
+    "layered": layered.make_case,
 }
