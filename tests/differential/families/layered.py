@@ -13,7 +13,10 @@ reactions of their run in between, so that a level holds two equal
 reactions apart; level-1 reactions link to them through random subsets of
 the names of their layer, so that one twin is refused by the result list
 and must be tried again once its run has changed. Inhibitions name the
-linking metabolites (and the input, lower-cased as the query holds it).
+linking metabolites (and the input, lower-cased as the query holds it),
+and products now and then carry a coefficient, so that a level-1 reaction
+links through an inhibitor name without the handler that compares raw
+product tokens taking it first.
 """
 from .common import (INPUTS, case_variant, common_options, encode, flatten, inhibition_line,
                      names_argument, reaction_line)
@@ -148,6 +151,10 @@ def make_case(rng):
                 prods.append(rng.choice(every))
             if rng.random() < 0.05:
                 subs.append("H2O")
+            # a coefficient hides a product from the handler that compares
+            # the raw tokens with inhibitor names
+            if rng.random() < 0.15:
+                prods[0] = "2|" + prods[0]
             row = [rng.choice(ecs), rng.choice(ENZYMES), rng.choice(qualifiers), subs, prods,
                    rng.choice(["r", "?"]), rng.choice(KM)]
             rows.append(row)
