@@ -227,12 +227,18 @@ def build_reference(work, jobs):
         ["cmake", "--build", build, "-j%d" % jobs, "--target", PROGRAM_NAME],
     ]
     print("building the reference in %s (log: %s)" % (build, log_path), flush=True)
+    t0 = time.monotonic()
     with open(log_path, "wb") as log:
         for step in steps:
-            if subprocess.run(step, stdout=log, stderr=subprocess.STDOUT).returncode != 0:
+            try:
+                status = subprocess.run(step, stdout=log, stderr=subprocess.STDOUT).returncode
+            except OSError as e:
+                fail("building the reference failed: %s" % e)
+            if status != 0:
                 with open(log_path, "rb") as f:
                     tail = f.read()[-4000:].decode("utf-8", "replace")
                 fail("building the reference failed (%s):\n%s\nlog: %s" % (" ".join(step[:3]), tail, log_path))
+    print("reference built in %.1f s" % (time.monotonic() - t0), flush=True)
     return os.path.join(build, PROGRAM_NAME)
 
 
