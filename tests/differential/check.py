@@ -150,9 +150,11 @@ def save_case(folder, files, args, results):
     write(os.path.join(folder, "run.sh"), (
         "#!/usr/bin/env bash\n"
         "# usage: bash run.sh BINARY   (runs the case in ./work; inputs in ./inputs)\n"
+        "# the second allocator behaviour: %s bash run.sh BINARY\n"
         "set -e\nbinary=$(realpath \"$1\")\ncd \"$(dirname \"$0\")\"\n"
         "rm -rf work && mkdir work && cd work\nexec -a %s \"$binary\" %s\n"
-        % (PROGRAM_NAME, " ".join(shlex.quote(a) for a in args))).encode("utf-8", "surrogateescape"))
+        % (" ".join("%s=%s" % kv for kv in ALLOCATOR_ENV.items()), PROGRAM_NAME,
+           " ".join(shlex.quote(a) for a in args))).encode("utf-8", "surrogateescape"))
     for side, result in results.items():
         for key in ("status", "stdout", "stderr"):
             write(os.path.join(folder, side, key), result[key])
