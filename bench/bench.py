@@ -18,10 +18,11 @@ queries on it, one at a time, each in a fresh empty folder, and measures:
   output;
 - the memory ratio: peak memory / (uncompressed inputs + outputs);
 - a digest of everything the run produced, to check that two builds give
-  the same results at sizes the random comparison does not reach.
+  the same results at sizes the differential check does not reach.
 
 The results are printed as a Markdown table. At the end, unless --compare 0,
-bench/compare.py runs that many random cases against the reference build.
+the differential check (tests/differential/check.py) runs that many cases
+of each family against the reference build of the same tree.
 
 Standard library only, plus a C compiler for the launcher.
 """
@@ -288,7 +289,7 @@ def digest(scratch, cwd, outputs, status):
     """A short fingerprint of everything the run produced (exit status,
     standard output, standard error with the timing masked, files written),
     so that two builds can be checked for identical results at sizes that
-    compare.py does not reach."""
+    the differential check does not reach."""
     h = hashlib.sha256(b"status %d\0" % status)
     with open(os.path.join(scratch, "stdout"), "rb") as f:
         h.update(b"stdout\0%s\0" % f.read())
@@ -385,9 +386,8 @@ def main():
                     help="largest size at which the hub queries run (default 100000): at 1,000,000 "
                          "reactions their networks make SBML documents of tens of gigabytes")
     ap.add_argument("--compare", type=int, default=1000,
-                    help="random cases for bench/compare.py afterwards, 0 to skip (default 1000)")
-    ap.add_argument("--reference", help="passed to compare.py")
-    ap.add_argument("--reference-binary", help="passed to compare.py")
+                    help="cases per family of the differential check afterwards, 0 to skip (default 1000)")
+    ap.add_argument("--reference-binary", help="passed to the differential check")
     opts = ap.parse_args()
     opts.binary = os.path.abspath(opts.binary)
     opts.work = os.path.abspath(opts.work)
@@ -441,10 +441,8 @@ def main():
 
     status = 1 if any(r["status"] not in (0, None) for r in results) else 0
     if opts.compare > 0:
-        command = [sys.executable, os.path.join(HERE, "compare.py"), "--cases", str(opts.compare),
-                   "--binary", opts.binary, "--work", opts.work]
-        if opts.reference:
-            command += ["--reference", opts.reference]
+        command = [sys.executable, os.path.join(REPO, "tests", "differential", "check.py"),
+                   "--cases", str(opts.compare), "--binary", opts.binary]
         if opts.reference_binary:
             command += ["--reference-binary", opts.reference_binary]
         if subprocess.run(command).returncode != 0:

@@ -10,8 +10,8 @@
 // the lines by the names and EC numbers that a later level looks up, and
 // then visits only the lines that some handler can take, in text order.
 // The differential check (tests/differential) compares it with the level
-// loop on generated cases; the families "random", "layered" and "index"
-// aim at it.
+// loop on generated cases; the families "random", "layered", "index" and
+// "level2" aim at it.
 #pragma once
 
 #include "records/Inhibiteur.h"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,23 @@ TEST(ListeInhibiteurs, EmptyListsAndEmptySegments)
     EXPECT_EQ(noms(vide), "a,");
     vide.clear();
     EXPECT_TRUE(vide.empty());
+}
+
+// The writers' caches key lists by identity and outlive lists they have
+// seen: a list made once another is gone must not take over its identity,
+// though it may well take over its memory.
+TEST(ListeInhibiteurs, IdentityOfAListThatIsGoneIsNeverGivenAgain)
+{
+    std::set<std::uint64_t> vues;
+    for (int k = 0; k < 50; ++k) {
+        ListeInhibiteurs liste{I("x")};
+        ListeInhibiteurs triee = liste;
+        triee.modifiable();
+        triee.push_back(I("y"));
+        EXPECT_TRUE(vues.insert(liste.identite()).second) << "at list " << k;
+        EXPECT_TRUE(vues.insert(triee.identite()).second) << "at list " << k;
+    }
+    EXPECT_EQ(ListeInhibiteurs().identite(), 0u);
 }
 
 } // namespace
