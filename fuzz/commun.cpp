@@ -1,7 +1,7 @@
 #include "fuzz/commun.h"
 
-#include "search/Requete.h"
-#include "search/quorvane.h"
+#include "query/Requete.h"
+#include "cli/quorvane.h"
 
 #include <fcntl.h>
 #include <unistd.h>

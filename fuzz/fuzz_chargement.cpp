@@ -26,8 +26,8 @@
 #include "records/ErreurLecture.h"
 #include "records/Reaction.h"
 #include "records/fonctions.h"
-#include "search/FinExecution.h"
-#include "search/Requete.h"
+#include "query/FinExecution.h"
+#include "query/Requete.h"
 
 #include <unistd.h>
 

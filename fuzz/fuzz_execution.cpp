@@ -27,8 +27,8 @@
 #include "records/Inhibiteur.h"
 #include "records/Reaction.h"
 #include "records/fonctions.h"
-#include "search/Requete.h"
-#include "search/quorvane.h"
+#include "query/Requete.h"
+#include "cli/quorvane.h"
 
 #include <algorithm>
 #include <cmath>

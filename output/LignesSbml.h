@@ -4,8 +4,8 @@
 #pragma once
 
 #include "records/Reaction.h"
-#include "search/Requete.h"
-#include "search/quorvane.h"
+#include "query/Requete.h"
+#include "cli/quorvane.h"
 
 #include <map>
 #include <string>

@@ -3,7 +3,7 @@
 #include "output/FichierSortie.h"
 
 #include "records/Reaction.h"
-#include "search/FinExecution.h"
+#include "query/FinExecution.h"
 
 #include <iostream>
 

@@ -5,7 +5,7 @@
 #include "search/Recherche.h"
 
 #include "records/fonctions.h"
-#include "search/Requete.h"
+#include "query/Requete.h"
 #include "search/parcoursTexte.h"
 
 #include <iostream>

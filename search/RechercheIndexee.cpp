@@ -3,7 +3,7 @@
 #include "records/ErreurLecture.h"
 #include "records/fonctions.h"
 #include "search/Recherche.h"
-#include "search/Requete.h"
+#include "query/Requete.h"
 #include "search/ligneIllisible.h"
 
 #include <algorithm>

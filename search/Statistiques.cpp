@@ -1,7 +1,7 @@
 #include "search/Statistiques.h"
 
 #include "search/Recherche.h"
-#include "search/Requete.h"
+#include "query/Requete.h"
 
 #include <iostream>
 #include <set>

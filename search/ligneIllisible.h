@@ -2,7 +2,7 @@
 #pragma once
 
 #include "records/ErreurLecture.h"
-#include "search/FinExecution.h"
+#include "query/FinExecution.h"
 
 #include <iostream>
 #include <string>

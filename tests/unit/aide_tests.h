@@ -2,9 +2,9 @@
 // that must end caught with its exit status and its standard error.
 #pragma once
 
-#include "search/FinExecution.h"
-#include "search/Requete.h"
-#include "search/quorvane.h"
+#include "query/FinExecution.h"
+#include "query/Requete.h"
+#include "cli/quorvane.h"
 
 #include <gtest/gtest.h>
 

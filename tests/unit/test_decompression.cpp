@@ -1,5 +1,5 @@
-#include "search/FinExecution.h"
-#include "search/Requete.h"
+#include "query/FinExecution.h"
+#include "query/Requete.h"
 
 #include "fichiers_temporaires.h"
 

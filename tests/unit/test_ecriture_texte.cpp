@@ -1,11 +1,11 @@
 #include "output/ecritureReseau.h"
 #include "records/Reaction.h"
 #include "records/fonctions.h"
-#include "search/FinExecution.h"
+#include "query/FinExecution.h"
 #include "search/Recherche.h"
-#include "search/Requete.h"
-#include "search/Traitement.h"
-#include "search/quorvane.h"
+#include "query/Requete.h"
+#include "join/Traitement.h"
+#include "cli/quorvane.h"
 
 #include "fichiers_temporaires.h"
 

@@ -1,7 +1,7 @@
 #include "records/fonctions.h"
-#include "search/FinExecution.h"
+#include "query/FinExecution.h"
 #include "search/Recherche.h"
-#include "search/Requete.h"
+#include "query/Requete.h"
 
 #include <gtest/gtest.h>
 

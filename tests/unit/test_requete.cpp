@@ -1,6 +1,6 @@
-#include "search/FinExecution.h"
-#include "search/Requete.h"
-#include "search/quorvane.h"
+#include "query/FinExecution.h"
+#include "query/Requete.h"
+#include "cli/quorvane.h"
 
 #include "fichiers_temporaires.h"
 

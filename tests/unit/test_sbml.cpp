@@ -1,9 +1,9 @@
 #include "output/ecritureReseau.h"
 #include "records/Reaction.h"
 #include "records/fonctions.h"
-#include "search/FinExecution.h"
-#include "search/Requete.h"
-#include "search/quorvane.h"
+#include "query/FinExecution.h"
+#include "query/Requete.h"
+#include "cli/quorvane.h"
 
 #include "aide_tests.h"
 #include "fichiers_temporaires.h"

@@ -1,9 +1,9 @@
 #include "records/Reaction.h"
 #include "records/fonctions.h"
 #include "search/Recherche.h"
-#include "search/Requete.h"
+#include "query/Requete.h"
 #include "search/Statistiques.h"
-#include "search/quorvane.h"
+#include "cli/quorvane.h"
 
 #include "aide_tests.h"
 

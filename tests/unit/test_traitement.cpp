@@ -1,9 +1,9 @@
 #include "records/Reaction.h"
-#include "search/FinExecution.h"
+#include "query/FinExecution.h"
 #include "search/Recherche.h"
-#include "search/Requete.h"
-#include "search/Traitement.h"
-#include "search/quorvane.h"
+#include "query/Requete.h"
+#include "join/Traitement.h"
+#include "cli/quorvane.h"
 
 #include "aide_tests.h"
 

@@ -1,5 +1,5 @@
 // The reference form of the processing (see Traitement.h): its two steps.
-#include "search/Traitement.h"
+#include "join/Traitement.h"
 
 Traitement::Traitement(Recherche& recherche) : rechercheTraitee(&recherche)
 {

@@ -1,4 +1,4 @@
-#include "search/quorvane.h"
+#include "cli/quorvane.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "search/InsertionLiens.h"
+#include "join/InsertionLiens.h"
 
 #include <algorithm>
 

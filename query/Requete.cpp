@@ -1,8 +1,8 @@
-#include "search/Requete.h"
+#include "query/Requete.h"
 
 #include "output/FichierSortie.h"
 #include "records/fonctions.h"
-#include "search/FinExecution.h"
+#include "query/FinExecution.h"
 
 #include <cstdio>
 #include <iostream>

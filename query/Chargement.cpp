@@ -1,8 +1,8 @@
 // Loading of the data files into the query, with the conversion of
 // BKMS-react exports to the nine-column layout.
 #include "records/fonctions.h"
-#include "search/FinExecution.h"
-#include "search/Requete.h"
+#include "query/FinExecution.h"
+#include "query/Requete.h"
 
 #include <zlib.h>
 

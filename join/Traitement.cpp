@@ -2,11 +2,11 @@
 // walks it from the start (insertReaction), and the linked reactions of a
 // reaction are inserted from their full list, in order. The reference build
 // runs it; the fast processing must give exactly what it gives.
-#include "search/Traitement.h"
+#include "join/Traitement.h"
 
 #include "records/fonctions.h"
 #include "search/Recherche.h"
-#include "search/Requete.h"
+#include "query/Requete.h"
 #include "search/parcoursTexte.h"
 
 #include <iostream>

@@ -1,12 +1,12 @@
-#include "search/quorvane.h"
+#include "cli/quorvane.h"
 
 #include "output/ecritureReseau.h"
 #include "records/fonctions.h"
-#include "search/FinExecution.h"
+#include "query/FinExecution.h"
 #include "search/Recherche.h"
-#include "search/Requete.h"
+#include "query/Requete.h"
 #include "search/Statistiques.h"
-#include "search/Traitement.h"
+#include "join/Traitement.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "search/TraitementRapide.h"
+#include "join/TraitementRapide.h"
 
 #include "records/ErreurLecture.h"
 #include "records/fonctions.h"
 #include "search/IndexTexte.h"
-#include "search/InsertionLiens.h"
+#include "join/InsertionLiens.h"
 #include "search/Recherche.h"
-#include "search/Requete.h"
-#include "search/Traitement.h"
+#include "query/Requete.h"
+#include "join/Traitement.h"
 #include "search/ligneIllisible.h"
 
 #include <algorithm>
