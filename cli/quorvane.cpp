@@ -15,8 +15,6 @@
 #include <iostream>
 #include <new>
 
-bool use_ec_number = false;
-
 namespace {
 
 struct Option {
@@ -116,7 +114,7 @@ int deroulement(int argc, char** argv)
         if (requete.formatMto)
             ecritureReseau_mto(traitement.reactionsReseau, requete.fichierSortie);
         else
-            ecritureReseau_xml(traitement.reactionsReseau, requete.fichierSortie);
+            ecritureReseau_xml(traitement.reactionsReseau, requete.fichierSortie, interrupteurs);
     }
     return statut;
 }

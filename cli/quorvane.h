@@ -3,10 +3,6 @@
 
 class Requete;
 
-// Enzymes are named by their EC number instead of their name in the SBML
-// document (-ec).
-extern bool use_ec_number;
-
 // Reads the options from argv[1] on into the query; a missing value or an
 // argument that is no option ends the run.
 void lectureOptions(Requete& requete, int argc, char** argv);

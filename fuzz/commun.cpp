@@ -1,7 +1,6 @@
 #include "fuzz/commun.h"
 
 #include "query/Requete.h"
-#include "cli/quorvane.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,11 +25,7 @@ using std::string_view;
 
 void reinitialiserOptions()
 {
-    Requete::_verbose = false;
-    Requete::_chrono = false;
-    Requete::_stat32 = false;
-    Requete::_wrong_modifier_tag = false;
-    use_ec_number = false;
+    interrupteurs = Interrupteurs{};
 }
 
 namespace {

@@ -3,9 +3,8 @@
 // of SbmlFlux.cpp.
 #pragma once
 
+#include "query/Interrupteurs.h"
 #include "records/Reaction.h"
-#include "query/Requete.h"
-#include "cli/quorvane.h"
 
 #include <map>
 #include <string>
@@ -16,17 +15,17 @@ inline constexpr const char* SBO_INHIBITEUR = "SBO:0000020";
 
 // The species name of a reaction's enzyme: its EC number with -ec, else its
 // enzyme name.
-inline const std::string& cleEnzyme(const Reaction& r)
+inline const std::string& cleEnzyme(const Reaction& r, const Interrupteurs& interrupteurs)
 {
-    return use_ec_number ? r.numeroEC : r.nomEnzyme;
+    return interrupteurs.use_ec_number ? r.numeroEC : r.nomEnzyme;
 }
 
 // The start of every modifier line, up to the species identifier; -wmt
 // changes its element name.
-inline std::string debutModificateur()
+inline std::string debutModificateur(const Interrupteurs& interrupteurs)
 {
     return std::string("                    <")
-         + (Requete::_wrong_modifier_tag ? "speciesReference" : "modifierSpeciesReference") + " species=\"";
+         + (interrupteurs.wrong_modifier_tag ? "speciesReference" : "modifierSpeciesReference") + " species=\"";
 }
 
 inline void ligneModificateur(std::string& texte, const std::string& debut, const std::string& ident, const char* sbo)
@@ -77,7 +76,7 @@ inline constexpr const char* FERMETURE_DOCUMENT = "    </model>\n</sbml>\n";
 // table (an empty list element is invalid SBML).
 std::string texteEspeces(const std::map<std::string, std::string>& especeToId);
 // Prints the count of written reactions under -v.
-void compterReactions(size_t nombre);
+void compterReactions(size_t nombre, const Interrupteurs& interrupteurs);
 // Reports an output file that could not be written, and ends the run.
 [[noreturn]] void ecritureImpossible(const std::string& fichier);
 [[noreturn]] void ouvertureImpossible(const std::string& fichier);

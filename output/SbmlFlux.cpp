@@ -35,6 +35,7 @@ namespace {
 // Lists of inhibitors shared by many reactions are registered once.
 class Especes {
 public:
+    explicit Especes(const Interrupteurs& interrupteurs) : interrupteurs_(interrupteurs) {}
     map<string, string> table;
     int compteurId = 0;
 
@@ -56,7 +57,7 @@ public:
     // The names of a reaction, in the order remplirEspeceToId_xml registers them.
     void enregistrer(const Reaction& r)
     {
-        enregistrer(cleEnzyme(r));
+        enregistrer(cleEnzyme(r, interrupteurs_));
         for (const string& s : r.substrats)
             enregistrer(s);
         for (const string& p : r.produits)
@@ -67,6 +68,7 @@ public:
     const string& id(const string& nom) const { return *ids_.at(nom); }
 
 private:
+    const Interrupteurs& interrupteurs_;
     std::unordered_map<std::string_view, const string*> ids_; // views of the table's keys
     std::unordered_set<std::uint64_t> listesVues_;
 };
@@ -171,12 +173,12 @@ Fusion calculerFusion(vector<Reaction*>& reactions)
 
 // Writes the listOfReactions of a merged list.
 void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, const Fusion& fusion,
-                     const Especes& especes, int& compteurId)
+                     const Especes& especes, int& compteurId, const Interrupteurs& interrupteurs)
 {
     if (reactions.empty())
         return;
     auto id = [&](const string& nom) -> const string& { return especes.id(nom); };
-    const string debut = debutModificateur();
+    const string debut = debutModificateur(interrupteurs);
     // The identifiers of the inhibitor lines, each once, for each pair of
     // lists: many reactions share theirs.
     std::map<std::pair<std::uint64_t, std::uint64_t>, vector<const string*>> inhibiteursParListes;
@@ -207,12 +209,12 @@ void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, c
         listeReferences(texte, R->substrats, "listOfReactants", id);
         listeReferences(texte, R->produits, "listOfProducts", id);
         texte += OUVERTURE_MODIFICATEURS;
-        ligneModificateur(texte, debut, id(cleEnzyme(*R)), SBO_ENZYME);
+        ligneModificateur(texte, debut, id(cleEnzyme(*R, interrupteurs)), SBO_ENZYME);
         vector<const string*> ecEcrits{&R->numeroEC};
         for (size_t autre : fusion.absorbees[k]) {
             const Reaction* O = reactions[autre];
             if (std::none_of(ecEcrits.begin(), ecEcrits.end(), [&](const string* ec) { return *ec == O->numeroEC; })) {
-                ligneModificateur(texte, debut, id(cleEnzyme(*O)), SBO_ENZYME);
+                ligneModificateur(texte, debut, id(cleEnzyme(*O, interrupteurs)), SBO_ENZYME);
                 ecEcrits.push_back(&O->numeroEC);
             }
         }
@@ -230,13 +232,13 @@ void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, c
 } // namespace
 
 // The fast form of the entry (see ecritureReseau.h).
-void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier)
+void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier, const Interrupteurs& interrupteurs)
 {
-    Especes especes;
+    Especes especes(interrupteurs);
     for (const Reaction* r : reactions)
         especes.enregistrer(*r);
     const Fusion fusion = calculerFusion(reactions);
-    compterReactions(fusion.ecrites);
+    compterReactions(fusion.ecrites, interrupteurs);
     // The merged reactions leave the caller's list whether or not the file
     // can be written.
     const vector<Reaction*> liste = reactions;
@@ -246,7 +248,7 @@ void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier)
     if (!sortie.ouvert())
         ouvertureImpossible(fichier);
     sortie.flux() << ecritureEntete_xml() << ecritureCompartiment_xml() << texteEspeces(especes.table);
-    ecrireReactions(sortie.flux(), liste, fusion, especes, especes.compteurId);
+    ecrireReactions(sortie.flux(), liste, fusion, especes, especes.compteurId, interrupteurs);
     sortie.flux() << FERMETURE_DOCUMENT;
     if (!sortie.terminer())
         ecritureImpossible(fichier);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Reaction;
+struct Interrupteurs;
 
 // SBML Level 2 Version 4 document of the result list, written to fichier.
 // Reactions merged into an earlier one (same substrates, products and
@@ -16,24 +17,30 @@ class Reaction;
 // merge scan of ecritureReactions_xml (the reference build), and the
 // streamed writer of SbmlFlux.cpp, which must write the same bytes, print
 // the same count and leave the list and the reactions as they leave them.
-void ecritureReseau_xml(std::vector<Reaction*>& reactions, const std::string& fichier);
+// Of the run's switches it reads use_ec_number (-ec), wrong_modifier_tag
+// (-wmt) and verbose (-v, the count of written reactions).
+void ecritureReseau_xml(std::vector<Reaction*>& reactions, const std::string& fichier,
+                        const Interrupteurs& interrupteurs);
 // Writes the five texts to fichier; a file that cannot be opened or written
 // ends the run.
 void ecritureReseau_xml(const std::string& fichier, const std::string& entete, const std::string& compartiments,
                         const std::string& especes, const std::string& reactionsTexte);
 // Registers every species, builds the reactions text (merging) and the
 // species text, and prints the count of written reactions under -v.
-void lecture_xml(std::vector<Reaction*>& reactions, std::string& especes, std::string& reactionsTexte);
+void lecture_xml(std::vector<Reaction*>& reactions, std::string& especes, std::string& reactionsTexte,
+                 const Interrupteurs& interrupteurs);
 // Registers the species names of one reaction: enzyme key, substrates,
 // products, then inhibitors (NS list, then S list).
-void remplirEspeceToId_xml(Reaction* const& r, std::map<std::string, std::string>& especeToId, int& compteurId);
+void remplirEspeceToId_xml(Reaction* const& r, std::map<std::string, std::string>& especeToId, int& compteurId,
+                           const Interrupteurs& interrupteurs);
 // Gives a new name the identifier "s" + the next counter value.
 void remplirEspeceToId2_xml(const std::string& nom, std::map<std::string, std::string>& especeToId, int& compteurId);
 // The listOfReactions text: each reaction is compared with every later one
 // and absorbs those with the same names (memeReaction) and the same
 // inhibitors (memeInhibiteurs), which leave the list.
 std::string ecritureReactions_xml(std::vector<Reaction*>& reactions, std::map<std::string, std::string>& especeToId,
-                                  std::vector<Reaction*>& reactionsEcrites, int& compteurId);
+                                  std::vector<Reaction*>& reactionsEcrites, int& compteurId,
+                                  const Interrupteurs& interrupteurs);
 std::string ecritureEntete_xml(const std::string& inutilise = std::string());
 std::string ecritureCompartiment_xml();
 // An absolute form of a path, from the working directory.

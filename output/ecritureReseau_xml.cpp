@@ -12,7 +12,6 @@
 #include "records/Reaction.h"
 #include "records/fonctions.h"
 #include "query/FinExecution.h"
-#include "query/Requete.h"
 
 #include <unistd.h>
 
@@ -154,9 +153,9 @@ string texteEspeces(const map<string, string>& especeToId)
     return especes;
 }
 
-void compterReactions(size_t nombre)
+void compterReactions(size_t nombre, const Interrupteurs& interrupteurs)
 {
-    if (Requete::_verbose)
+    if (interrupteurs.verbose)
         std::cerr << "Number of reactions found: " << nombre << std::endl;
 }
 
@@ -172,21 +171,23 @@ void ouvertureImpossible(const string& fichier)
     terminer(1);
 }
 
-void lecture_xml(vector<Reaction*>& reactions, string& especes, string& reactionsTexte)
+void lecture_xml(vector<Reaction*>& reactions, string& especes, string& reactionsTexte,
+                 const Interrupteurs& interrupteurs)
 {
     map<string, string> especeToId;
     int compteurId = 0;
     vector<Reaction*> reactionsEcrites;
     for (size_t k = 0; k < reactions.size(); ++k)
-        remplirEspeceToId_xml(reactions[k], especeToId, compteurId);
-    reactionsTexte = ecritureReactions_xml(reactions, especeToId, reactionsEcrites, compteurId);
+        remplirEspeceToId_xml(reactions[k], especeToId, compteurId, interrupteurs);
+    reactionsTexte = ecritureReactions_xml(reactions, especeToId, reactionsEcrites, compteurId, interrupteurs);
     especes = texteEspeces(especeToId);
-    compterReactions(reactionsEcrites.size());
+    compterReactions(reactionsEcrites.size(), interrupteurs);
 }
 
-void remplirEspeceToId_xml(Reaction* const& r, map<string, string>& especeToId, int& compteurId)
+void remplirEspeceToId_xml(Reaction* const& r, map<string, string>& especeToId, int& compteurId,
+                           const Interrupteurs& interrupteurs)
 {
-    remplirEspeceToId2_xml(cleEnzyme(*r), especeToId, compteurId);
+    remplirEspeceToId2_xml(cleEnzyme(*r, interrupteurs), especeToId, compteurId);
     for (const string& s : r->substrats)
         remplirEspeceToId2_xml(s, especeToId, compteurId);
     for (const string& p : r->produits)
@@ -207,7 +208,7 @@ void remplirEspeceToId2_xml(const string& nom, map<string, string>& especeToId, 
 }
 
 string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& especeToId,
-                             vector<Reaction*>& reactionsEcrites, int& compteurId)
+                             vector<Reaction*>& reactionsEcrites, int& compteurId, const Interrupteurs& interrupteurs)
 {
     // An empty list element is invalid SBML: an empty network has none.
     if (reactions.empty())
@@ -216,7 +217,7 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
     string texte = OUVERTURE_REACTIONS;
     size_t p = 0;
     while (p < reactions.size()) {
-        const string debut = debutModificateur();
+        const string debut = debutModificateur(interrupteurs);
         Reaction* R = reactions[p];
         reactionsEcrites.push_back(R);
         ++p;
@@ -224,7 +225,7 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
         listeReferences(texte, R->substrats, "listOfReactants", id);
         listeReferences(texte, R->produits, "listOfProducts", id);
         texte += OUVERTURE_MODIFICATEURS;
-        ligneModificateur(texte, debut, id(cleEnzyme(*R)), SBO_ENZYME);
+        ligneModificateur(texte, debut, id(cleEnzyme(*R, interrupteurs)), SBO_ENZYME);
         // Every later reaction with the same names and inhibitors is merged
         // into R: one enzyme line per new EC number, and it leaves the list.
         vector<string> ecEcrits{R->numeroEC};
@@ -236,7 +237,7 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
                 continue;
             }
             if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
-                ligneModificateur(texte, debut, id(cleEnzyme(*O)), SBO_ENZYME);
+                ligneModificateur(texte, debut, id(cleEnzyme(*O, interrupteurs)), SBO_ENZYME);
                 ecEcrits.push_back(O->numeroEC);
             }
             reactions.erase(reactions.begin() + static_cast<std::ptrdiff_t>(q));

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-void ecritureReseau_xml(std::vector<Reaction*>& reactions, const std::string& fichier)
+void ecritureReseau_xml(std::vector<Reaction*>& reactions, const std::string& fichier,
+                        const Interrupteurs& interrupteurs)
 {
     const std::string entete = ecritureEntete_xml();
     const std::string compartiments = ecritureCompartiment_xml();
     std::string especes;
     std::string reactionsTexte;
-    lecture_xml(reactions, especes, reactionsTexte);
+    lecture_xml(reactions, especes, reactionsTexte, interrupteurs);
     ecritureReseau_xml(fichier, entete, compartiments, especes, reactionsTexte);
 }

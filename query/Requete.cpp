@@ -13,10 +13,6 @@ using std::string;
 
 const char* const NOMS_CINETIQUES[5] = {"Km", "Kcat", "pH", "Ki", "IC50"};
 
-bool Requete::_verbose = false;
-bool Requete::_chrono = false;
-bool Requete::_stat32 = false;
-bool Requete::_wrong_modifier_tag = false;
 
 void terminer(int statut)
 {

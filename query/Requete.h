@@ -2,6 +2,8 @@
 // kinetic intervals, filled from the command line and then only read.
 #pragma once
 
+#include "query/Interrupteurs.h"
+
 #include <sstream>
 #include <string>
 #include <utility>
@@ -51,10 +53,11 @@ public:
     std::vector<int> lignesReactions;
     std::vector<int> lignesInhibitions;
 
-    static bool _verbose;
-    static bool _chrono;
-    static bool _stat32;
-    static bool _wrong_modifier_tag;
+    // The switches, by the names the stages read them under (Interrupteurs.h).
+    static inline bool& _verbose = interrupteurs.verbose;
+    static inline bool& _chrono = interrupteurs.chrono;
+    static inline bool& _stat32 = interrupteurs.stat32;
+    static inline bool& _wrong_modifier_tag = interrupteurs.wrong_modifier_tag;
 
     // The interval that c selects.
     Intervalle& intervalle(CINETIQUE c);

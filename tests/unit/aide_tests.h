@@ -4,7 +4,6 @@
 
 #include "query/FinExecution.h"
 #include "query/Requete.h"
-#include "cli/quorvane.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,7 @@
 
 inline void remettreInterrupteurs()
 {
-    Requete::_verbose = Requete::_chrono = Requete::_stat32 = Requete::_wrong_modifier_tag = false;
-    use_ec_number = false;
+    interrupteurs = Interrupteurs{};
 }
 
 // Runs f, which must end the run; returns its status and what it wrote on

@@ -5,7 +5,6 @@
 #include "search/Recherche.h"
 #include "query/Requete.h"
 #include "join/Traitement.h"
-#include "cli/quorvane.h"
 
 #include "fichiers_temporaires.h"
 

@@ -3,7 +3,6 @@
 #include "records/fonctions.h"
 #include "query/FinExecution.h"
 #include "query/Requete.h"
-#include "cli/quorvane.h"
 
 #include "aide_tests.h"
 #include "fichiers_temporaires.h"
@@ -179,8 +178,8 @@ protected:
         ecrites.clear();
         compteur = 0;
         for (Reaction* const& r : liste)
-            remplirEspeceToId_xml(r, especes, compteur);
-        return ecritureReactions_xml(liste, especes, ecrites, compteur);
+            remplirEspeceToId_xml(r, especes, compteur, interrupteurs);
+        return ecritureReactions_xml(liste, especes, ecrites, compteur, interrupteurs);
     }
 
     string dossier;
@@ -209,18 +208,18 @@ TEST_F(SbmlTest, EmptyListGivesNoListElementAtAll)
     }
     Requete::_verbose = true;
     testing::internal::CaptureStderr();
-    ecritureReseau_xml(liste, chemin);
+    ecritureReseau_xml(liste, chemin, interrupteurs);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Number of reactions found: 0\n");
     EXPECT_EQ(lireFichier(chemin), ENTETE + COMPARTIMENTS + FIN);
 
     string especesTexte = "old", reactionsTexte = "old";
     Requete::_verbose = false;
-    lecture_xml(liste, especesTexte, reactionsTexte);
+    lecture_xml(liste, especesTexte, reactionsTexte, interrupteurs);
     EXPECT_EQ(especesTexte, "");
     EXPECT_EQ(reactionsTexte, "");
 
     int compteurId = 7;
-    EXPECT_EQ(ecritureReactions_xml(liste, especes, ecrites, compteurId), "");
+    EXPECT_EQ(ecritureReactions_xml(liste, especes, ecrites, compteurId, interrupteurs), "");
     EXPECT_EQ(compteurId, 7);
     EXPECT_TRUE(ecrites.empty());
 }
@@ -256,27 +255,27 @@ TEST_F(SbmlTest, ThreeSpeciesAndOneReactionWholeDocument)
                            "        </listOfReactions>\n"
                          + FIN;
     const string chemin = dossier + "/out.xml";
-    ecritureReseau_xml(liste, chemin);
+    ecritureReseau_xml(liste, chemin, interrupteurs);
     EXPECT_EQ(lireFichier(chemin), attendu);
     ASSERT_EQ(liste.size(), 1u);
 
     // Nothing is kept from one document to the next: identifiers restart at s1.
     const string second = dossier + "/second.xml";
-    ecritureReseau_xml(liste, second);
+    ecritureReseau_xml(liste, second, interrupteurs);
     EXPECT_EQ(lireFichier(second), attendu);
 }
 
 TEST_F(SbmlTest, SpeciesIdentifiersFollowFirstRegistration)
 {
     Reaction* r1 = ajout({ligne("1.1.1.1", "E", "S1-+-S2", "P"), {"n"}, {"i"}});
-    remplirEspeceToId_xml(r1, especes, compteur);
+    remplirEspeceToId_xml(r1, especes, compteur, interrupteurs);
     EXPECT_EQ(especes, (Especes{{"E", "s1"}, {"S1", "s2"}, {"S2", "s3"}, {"P", "s4"}, {"n", "s5"}, {"i", "s6"}}));
     EXPECT_EQ(compteur, 6);
 
     // Known names keep their identifier, whatever their role; letter case
     // makes a new species.
     Reaction* r2 = ajout({ligne("2.2.2.2", "S1", "P-+-p", "E"), {}, {"n"}});
-    remplirEspeceToId_xml(r2, especes, compteur);
+    remplirEspeceToId_xml(r2, especes, compteur, interrupteurs);
     EXPECT_EQ(especes.size(), 7u);
     EXPECT_EQ(especes["p"], "s7");
     EXPECT_EQ(compteur, 7);
@@ -290,7 +289,7 @@ TEST_F(SbmlTest, SpeciesIdentifiersFollowFirstRegistration)
     Especes parEc;
     int compteurEc = 10;
     use_ec_number = true;
-    remplirEspeceToId_xml(r1, parEc, compteurEc);
+    remplirEspeceToId_xml(r1, parEc, compteurEc, interrupteurs);
     EXPECT_EQ(parEc, (Especes{{"1.1.1.1", "s11"}, {"S1", "s12"}, {"S2", "s13"}, {"P", "s14"}, {"n", "s15"},
                               {"i", "s16"}}));
 }
@@ -299,7 +298,7 @@ TEST_F(SbmlTest, ListOfSpeciesIsInByteOrderWithEscapedNames)
 {
     ajout({ligne("1.1.1.1", "zz", "ab-+-B-+-1x-+-a-+-A", "a&b <c> \"d\" 'e'")});
     string especesTexte, reactionsTexte;
-    lecture_xml(liste, especesTexte, reactionsTexte);
+    lecture_xml(liste, especesTexte, reactionsTexte, interrupteurs);
     EXPECT_EQ(especesTexte, texteEspeces({{"s4", "1x"},
                                           {"s6", "A"},
                                           {"s3", "B"},
@@ -408,7 +407,7 @@ TEST_F(SbmlTest, SpeciesOfAMergedReactionStayInTheDocument)
     Requete::_verbose = true;
     testing::internal::CaptureStderr();
     string especesTexte, reactionsTexte;
-    lecture_xml(liste, especesTexte, reactionsTexte);
+    lecture_xml(liste, especesTexte, reactionsTexte, interrupteurs);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Number of reactions found: 1\n");
     EXPECT_EQ(especesTexte, texteEspeces({{"s3", "P"}, {"s2", "S"}, {"s1", "alpha"}, {"s4", "beta"}, {"s5", "s"}}));
     EXPECT_EQ(reactionsTexte, texteReactions({{6, false, {"s2"}, {"s3"}, {"s1"}}}));
@@ -496,7 +495,7 @@ TEST_F(SbmlTest, EcNumbersNameTheEnzymeSpecies)
            {ligne("1.1.1.1", "beta", "S", "P")},
            {ligne("P", "gamma", "S", "Q")}});
     string especesTexte, reactionsTexte;
-    lecture_xml(liste, especesTexte, reactionsTexte);
+    lecture_xml(liste, especesTexte, reactionsTexte, interrupteurs);
     EXPECT_EQ(especesTexte,
               texteEspeces({{"s1", "1.1.1.1"}, {"s4", "2.2.2.2"}, {"s3", "P"}, {"s5", "Q"}, {"s2", "S"}}));
     EXPECT_EQ(reactionsTexte, texteReactions({{6, false, {"s2"}, {"s3"}, {"s1", "s4"}},
@@ -508,7 +507,7 @@ TEST_F(SbmlTest, OutputFileThatCannotBeOpenedEndsTheRun)
     ajoutTout({{ligne("1.1.1.1", "alpha", "S", "P")}, {ligne("2.2.2.2", "beta", "S", "P")}});
     Requete::_verbose = true;
     const string chemin = dossier + "/missing_dir/out.xml";
-    const auto [statut, erreur] = fin([&] { ecritureReseau_xml(liste, chemin); });
+    const auto [statut, erreur] = fin([&] { ecritureReseau_xml(liste, chemin, interrupteurs); });
     EXPECT_EQ(statut, 1);
     EXPECT_EQ(erreur, "Number of reactions found: 1\nUnable to open " + chemin + "\n");
     EXPECT_FALSE(std::filesystem::exists(dossier + "/missing_dir"));

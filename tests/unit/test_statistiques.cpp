@@ -3,7 +3,6 @@
 #include "search/Recherche.h"
 #include "query/Requete.h"
 #include "search/Statistiques.h"
-#include "cli/quorvane.h"
 
 #include "aide_tests.h"
 

@@ -3,7 +3,6 @@
 #include "search/Recherche.h"
 #include "query/Requete.h"
 #include "join/Traitement.h"
-#include "cli/quorvane.h"
 
 #include "aide_tests.h"
 
