@@ -43,7 +43,7 @@ std::string ecritureReactions_xml(std::vector<Reaction*>& reactions, std::map<st
                                   const Interrupteurs& interrupteurs);
 std::string ecritureEntete_xml(const std::string& inutilise = std::string());
 std::string ecritureCompartiment_xml();
-// An absolute form of a path, from the working directory.
+// An absolute form of a path, from the working directory. No stage of a run calls it (uncalled/operations.cpp).
 std::string nomAbsolu_xml(const std::string& chemin);
 
 // The name as it may stand in an XML attribute value.

@@ -13,10 +13,8 @@
 #include "records/fonctions.h"
 #include "query/FinExecution.h"
 
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <iostream>
 
 using std::map;
@@ -24,8 +22,6 @@ using std::string;
 using std::vector;
 
 namespace {
-
-const char SEP = '/';
 
 // The length of the valid UTF-8 sequence at p (shortest form, no surrogate,
 // at most U+10FFFF, a character XML allows), or 0.
@@ -268,34 +264,3 @@ void ecritureReseau_xml(const string& fichier, const string& entete, const strin
         ecritureImpossible(fichier);
 }
 
-string nomAbsolu_xml(const string& chemin)
-{
-    string repertoire(256, '\0');
-    while (getcwd(repertoire.data(), repertoire.size()) == nullptr) {
-        if (errno != ERANGE) {
-            std::cerr << "/!\\ Unable to obtain absolute path of output file" << std::flush;
-            terminer(1);
-        }
-        repertoire.resize(repertoire.size() * 2);
-    }
-    repertoire.resize(repertoire.find('\0'));
-
-    const vector<string> composants = split(chemin, SEP);
-    size_t remontees = 0;
-    for (const string& c : composants)
-        if (c == "..")
-            ++remontees;
-    if (remontees == 0 && composants.size() >= 2)
-        return chemin;
-
-    const vector<string> base = split(repertoire, SEP);
-    string absolu;
-    for (size_t k = 0; k + remontees < base.size(); ++k)
-        absolu += base[k] + SEP;
-    for (size_t k = remontees; k < composants.size(); ++k) {
-        absolu += composants[k];
-        if (k + 1 < composants.size())
-            absolu += SEP;
-    }
-    return absolu;
-}

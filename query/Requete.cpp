@@ -223,28 +223,3 @@ void Requete::afficher_aide(const char* chemin)
     terminer(0);
 }
 
-void Requete::affichage_param() const
-{
-    std::cerr << "The inputs:\n\t";
-    for (const string& e : entrees)
-        std::cerr << e << "\t";
-    std::cerr << "\n";
-    std::cerr << "The outputs: \n\t";
-    for (const string& s : sorties)
-        std::cerr << s << "\t";
-    std::cerr << "\n";
-    std::cerr << "Distance:\n\t" << profondeur << "\n";
-    std::cerr << "SBML output file:\t" << fichierSortie << "\n";
-    std::cerr << "TSV output file: \t" << fichierListe << "\n";
-    std::cerr << "\n";
-    if (inhibitionsDemandees)
-        std::cerr << "Search for inhibition\n";
-    if (distancesInferieures)
-        std::cerr << "search at smaller distance\n";
-    std::cerr << "\nFilters:\n";
-    static const char* const titres[5] = {"KM   :\t", "Kcat :\t", "pH   :\t", "Ki   :\t", "IC50 :\t"};
-    for (CINETIQUE c : {KM, KCAT, PH, KI, IC50}) {
-        const Intervalle& i = intervalle(c);
-        std::cerr << titres[c] << i.first << " " << i.second << "\n";
-    }
-}

@@ -78,6 +78,7 @@ public:
     // Writes the help text to standard output and ends the run with status 0.
     [[noreturn]] static void afficher_aide(const char* chemin);
     static std::string texteAide(const std::string& chemin);
+    // Prints the query on standard error. No stage of a run calls it (uncalled/operations.cpp).
     void affichage_param() const;
 
     // Loads the reactions file ("reactions") or the inhibitions file (any

@@ -40,10 +40,3 @@ Inhibiteur Inhibiteur::lireLigne(const vector<string>& champs)
     return Inhibiteur(champs);
 }
 
-bool Inhibiteur::inhibiteurConnu(const vector<Inhibiteur>& v) const
-{
-    for (const Inhibiteur& i : v)
-        if (i.nom == nom && i.numeroEC == numeroEC && i.contexte == contexte)
-            return true;
-    return false;
-}

@@ -25,6 +25,7 @@ public:
     static Inhibiteur lireLigne(const std::vector<std::string>& champs);
 
     // True when v holds a record of the same name, EC number and qualifier.
+    // No stage of a run calls it (uncalled/operations.cpp).
     bool inhibiteurConnu(const std::vector<Inhibiteur>& v) const;
 
     bool operator<(const Inhibiteur& autre) const { return nom < autre.nom; }

@@ -103,8 +103,8 @@ public:
     }
     const Inhibiteur& front() const { return *begin(); }
     const Inhibiteur& back() const { return (*this)[size() - 1]; }
-    // A copy of the records, in order.
-    operator std::vector<Inhibiteur>() const { return std::vector<Inhibiteur>(begin(), end()); }
+    // A copy of the records, in order, as a plain vector.
+    std::vector<Inhibiteur> copie() const { return std::vector<Inhibiteur>(begin(), end()); }
 
     // Lists that share their records have the same identity; no other list
     // of the run ever has it, even once this one is gone. 0 for an empty

@@ -56,18 +56,6 @@ Reaction::Reaction(const vector<string>& champs, const vector<Inhibiteur>& inhib
     inhibiteursS = inhibiteursS_;
 }
 
-Reaction::Reaction(const string& numeroEC_, const string& nomEnzyme_, const string& contexte_,
-                   const vector<string>& termesSubstrats, const vector<string>& termesProduits,
-                   const vector<float>& km_, const vector<float>& kcat_, const string& sens,
-                   const vector<Inhibiteur>& inhibiteurs)
-    : numeroEC(numeroEC_), nomEnzyme(nomEnzyme_), contexte(contexte_), reversible(sens == "r"), km(km_),
-      kcat(kcat_)
-{
-    StockageMetabolite(termesSubstrats, "substrats");
-    StockageMetabolite(termesProduits, "produits");
-    StockageInhibiteur(inhibiteurs);
-}
-
 void Reaction::StockageMetabolite(const vector<string>& termes, const string& type)
 {
     const bool substrat = type == "substrats";
@@ -122,18 +110,6 @@ void Reaction::ajoutInhibitions_S(Inhibiteur i)
 void Reaction::ajoutInhibitions_NS(Inhibiteur i)
 {
     ajoutSiNouveau(inhibiteursNS, std::move(i));
-}
-
-void Reaction::StockageInhibiteur(const vector<Inhibiteur>& inhibiteurs)
-{
-    for (const Inhibiteur& i : inhibiteurs) {
-        if (i.numeroEC != numeroEC || i.inhibiteurConnu(inhibiteursS))
-            continue;
-        if (i.contexte == contexte)
-            inhibiteursS.push_back(i);
-        else if (!i.inhibiteurConnu(inhibiteursNS))
-            inhibiteursNS.push_back(i);
-    }
 }
 
 bool memeContenu(vector<string>& a, vector<string> b)

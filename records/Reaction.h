@@ -38,6 +38,8 @@ public:
     // The same, then copies of the two inhibitor lists.
     Reaction(const std::vector<std::string>& champs, const std::vector<Inhibiteur>& inhibiteursNS_,
              const std::vector<Inhibiteur>& inhibiteursS_);
+    // From the columns given one by one, and the inhibition records of its
+    // EC number (StockageInhibiteur). No stage of a run calls it (uncalled/operations.cpp).
     Reaction(const std::string& numeroEC_, const std::string& nomEnzyme_, const std::string& contexte_,
              const std::vector<std::string>& termesSubstrats, const std::vector<std::string>& termesProduits,
              const std::vector<float>& km_, const std::vector<float>& kcat_, const std::string& sens,
@@ -56,6 +58,8 @@ public:
 
     void ajoutInhibitions_S(Inhibiteur i);
     void ajoutInhibitions_NS(Inhibiteur i);
+    // Attaches the records of the reaction's EC number, each name once per
+    // list; only the constructor above calls it.
     void StockageInhibiteur(const std::vector<Inhibiteur>& inhibiteurs);
 
     // Throws ErreurLecture when a split line has fewer than nine fields.

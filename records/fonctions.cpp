@@ -114,41 +114,6 @@ void split_param(const char* s, vector<string>& out)
     finJeton();
 }
 
-void split_metabolites(const char* s, vector<string>& out)
-{
-    string jeton;
-    string blancs; // blanks seen but not yet written: they are kept only inside a token
-    for (const char* p = s; *p != '\0'; ++p) {
-        char c = *p;
-        if (c == ' ') {
-            blancs += c;
-            continue;
-        }
-        if (c == '+' && !blancs.empty() && p[1] == ' ') {
-            out.push_back(jeton);
-            jeton.clear();
-            blancs.clear();
-            continue;
-        }
-        if (c == '+') {
-            // Not a separator: written at once, in front of the waiting blanks.
-            jeton += c;
-            continue;
-        }
-        if (c == '\\') {
-            if (p[1] == '\0')
-                break;
-            c = *++p;
-        }
-        if (!jeton.empty())
-            jeton += blancs;
-        blancs.clear();
-        jeton += c;
-    }
-    if (!jeton.empty())
-        out.push_back(jeton);
-}
-
 int comparer_sans_casse(const char* a, const char* b)
 {
     const auto* ua = reinterpret_cast<const unsigned char*>(a);

@@ -32,6 +32,7 @@ void split_param(const char* s, std::vector<std::string>& out);
 
 // Appends the tokens of s separated by " + " (a '+' with a blank before and
 // a blank after it), trimmed of blanks at both ends; letters keep their case.
+// No stage of a run calls it (defined in uncalled/operations.cpp).
 void split_metabolites(const char* s, std::vector<std::string>& out);
 
 // Compares two NUL-terminated texts with ASCII case folding only (A-Z equal

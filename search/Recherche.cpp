@@ -282,39 +282,3 @@ void Recherche::rechercheInhibiteursSorties(int L)
     rechercheInhibiteursSorties_2(L, numerosEC);
 }
 
-void Recherche::affichage()
-{
-    const int P = requete.profondeur;
-    auto taille = [](const vector<vector<Reaction>>& niveaux, size_t L) {
-        return L < niveaux.size() ? niveaux[L].size() : 0;
-    };
-    size_t nombreEntrees = 0;
-    size_t nombreSorties = 0;
-    if (P >= 1 && P <= 4) {
-        nombreEntrees = taille(niveauxEntrees, 0) + (P >= 3 ? taille(niveauxEntrees, 1) : 0);
-        nombreSorties = P == 1 ? 0 : taille(niveauxSorties, 0) + (P == 4 ? taille(niveauxSorties, 1) : 0);
-    }
-    auto lignes = [](const vector<Reaction>& niveau) {
-        for (const Reaction& r : niveau) {
-            std::cerr << r.numeroEC << "\t";
-            for (const string& s : r.substrats)
-                std::cerr << s << "|";
-            std::cerr << "\t";
-            for (const string& p : r.produits)
-                std::cerr << p << "|";
-            std::cerr << std::endl;
-        }
-    };
-    std::cerr << "Number of input reactions =" << nombreEntrees << std::endl;
-    std::cerr << "- level 0" << std::endl;
-    size_t numero = 0;
-    for (const vector<Reaction>& niveau : niveauxEntrees) {
-        std::cerr << "- profondeur " << ++numero << std::endl;
-        lignes(niveau);
-    }
-    std::cerr << "Number of output reactions =" << nombreSorties << std::endl;
-    for (const vector<Reaction>& niveau : niveauxSorties) {
-        std::cerr << "- distance " << ++numero << std::endl;
-        lignes(niveau);
-    }
-}

@@ -81,6 +81,6 @@ public:
     void rechercheEnzymesSortieAInhiber(int L, std::set<std::string>& numerosEC);
     void recherchePotentielsInhibiteurs(int L, std::set<std::string>& noms);
     void rechercheInhibiteursSorties(int L);
-    // Prints the levels on standard error (a debugging aid of the search).
+    // Prints the levels on standard error. No stage of a run calls it (uncalled/operations.cpp).
     void affichage();
 };

@@ -31,7 +31,8 @@ Inhibiteur I(const string& nom, const string& ec = "1.1.1.1", const string& cont
     return Inhibiteur(split(ec + "\t" + contexte + "\t" + nom + "\t" + ki + "\t?", '\t'));
 }
 
-V noms(const std::vector<Inhibiteur>& v)
+template <typename Liste> // a vector or a ListeInhibiteurs
+V noms(const Liste& v)
 {
     V n;
     for (const Inhibiteur& i : v)

@@ -64,7 +64,7 @@ TEST(ListeInhibiteurs, AppendedListsReadAsOne)
     EXPECT_EQ(r2[2].nom, "c");
     EXPECT_EQ(r2[3].nom, "d");
     EXPECT_EQ(r2.back().nom, "d");
-    EXPECT_EQ(vector<Inhibiteur>(r1).size(), 3u);
+    EXPECT_EQ(r1.copie().size(), 3u);
 
     // Sorting a list made of segments sorts all of its records.
     vector<Inhibiteur>& v = r2.modifiable();

@@ -33,7 +33,8 @@ Inhibiteur inhibiteur(const string& ec, const string& contexte, const string& no
     return Inhibiteur(V{ec, contexte, nom, ki, "?"});
 }
 
-V noms(const std::vector<Inhibiteur>& v)
+template <typename Liste> // a vector or a ListeInhibiteurs
+V noms(const Liste& v)
 {
     V n;
     for (const Inhibiteur& i : v)

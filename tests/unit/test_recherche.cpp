@@ -88,7 +88,8 @@ std::vector<V> ecs(const std::vector<std::vector<Reaction>>& niveaux)
     return v;
 }
 
-V noms(const std::vector<Inhibiteur>& v)
+template <typename Liste> // a vector or a ListeInhibiteurs
+V noms(const Liste& v)
 {
     V n;
     for (const Inhibiteur& i : v)

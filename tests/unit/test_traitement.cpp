@@ -48,7 +48,8 @@ V ecs(const std::vector<Reaction*>& v)
     return n;
 }
 
-V noms(const std::vector<Inhibiteur>& v)
+template <typename Liste> // a vector or a ListeInhibiteurs
+V noms(const Liste& v)
 {
     V n;
     for (const Inhibiteur& i : v)
