@@ -66,89 +66,112 @@ void Traitement::prodondeur4()
     connexionEntreNiveau(1, 1);
 }
 
-int Traitement::connexionEntreNiveau(int e, int s)
-{
-    const bool inhibitions = rechercheTraitee->requete.inhibitionsDemandees;
-    vector<Reaction>& niveauEntree = rechercheTraitee->niveauxEntrees[static_cast<size_t>(e)];
-    vector<Reaction>& niveauSortie = rechercheTraitee->niveauxSorties[static_cast<size_t>(s)];
-    set<string> produitsEntree;
-    set<string> substratsSortie;
-    set<string> inhibiteursSortie;
-    int inseres = 0;
+namespace {
+
+// One join of forward level e and backward level s, step by step.
+class Jointure {
+public:
+    Jointure(Traitement& t, int e, int s)
+        : t_(t), e_(e), s_(s), inhibitions_(t.rechercheTraitee->requete.inhibitionsDemandees),
+          niveauEntree_(t.rechercheTraitee->niveauxEntrees[static_cast<size_t>(e)]),
+          niveauSortie_(t.rechercheTraitee->niveauxSorties[static_cast<size_t>(s)])
+    {
+    }
+
+    int joindre()
+    {
+        for (const Reaction& r : niveauEntree_)
+            for (const string& p : r.produits)
+                if (p != EAU)
+                    produitsEntree_.insert(p);
+        for (Reaction& r : niveauSortie_)
+            coteSortie(r);
+        // After the whole backward side, so that its names are all known.
+        for (Reaction& r : niveauEntree_)
+            coteEntree(r);
+        if (Requete::_verbose) {
+            std::cerr << "Number of intermediate input products:    " << produitsEntree_.size() << "\n";
+            std::cerr << "Number of intermediate output substrates: " << substratsSortie_.size() << "\n";
+            std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie_.size() << "\n";
+        }
+        return inseres_;
+    }
+
+private:
+    Traitement& t_;
+    const int e_;
+    const int s_;
+    const bool inhibitions_;
+    vector<Reaction>& niveauEntree_;
+    vector<Reaction>& niveauSortie_;
+    set<string> produitsEntree_;
+    set<string> substratsSortie_;
+    set<string> inhibiteursSortie_;
+    int inseres_ = 0;
 
     // Adds r (and, above level 0, the reactions linked to it) to the result.
-    auto ajouter = [&](Reaction& r, vector<Reaction*>& cote, int niveau) {
+    void ajouter(Reaction& r, vector<Reaction*>& cote, int niveau)
+    {
         insertReaction(cote, r);
-        inseres += insertReaction(reactionsReseau, r) ? 1 : 0;
+        inseres_ += insertReaction(t_.reactionsReseau, r) ? 1 : 0;
         if (niveau > 0) {
             vector<Reaction*> liees = r.liens();
-            inseres += insertReaction(reactionsReseau, liees);
-        }
-    };
-
-    for (const Reaction& r : niveauEntree)
-        for (const string& p : r.produits)
-            if (p != EAU)
-                produitsEntree.insert(p);
-
-    // Name lists are walked by position: the insertions may sort the very
-    // list being walked, and the walk goes on over the sorted list.
-    for (Reaction& r : niveauSortie) {
-        bool ajoutee = false;
-        for (size_t k = 0; k < r.substrats.size(); ++k) {
-            const string x = r.substrats[k];
-            if (x == EAU)
-                continue;
-            substratsSortie.insert(x);
-            if (produitsEntree.count(x) == 0)
-                continue;
-            metabolitesCommuns.insert(x);
-            if (!ajoutee) {
-                ajouter(r, reactionsSortie, s);
-                ajoutee = true;
-            }
-        }
-        if (!inhibitions)
-            continue;
-        for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
-            for (const Inhibiteur& i : *liste) {
-                if (i.nom == EAU)
-                    continue;
-                inhibiteursSortie.insert(i.nom);
-                if (produitsEntree.count(i.nom) == 0)
-                    continue;
-                metabolitesCommuns.insert(i.nom);
-                if (!ajoutee) {
-                    ajouter(r, reactionsSortie, s);
-                    ajoutee = true;
-                }
-            }
+            inseres_ += insertReaction(t_.reactionsReseau, liees);
         }
     }
 
-    for (Reaction& r : niveauEntree) {
+    // A backward reaction meets the forward side through a substrate or,
+    // with inhibitions, an inhibitor name that a forward reaction produces.
+    // Name lists are walked by position: the insertions may sort the very
+    // list being walked, and the walk goes on over the sorted list.
+    void coteSortie(Reaction& r)
+    {
         bool ajoutee = false;
-        for (size_t k = 0; k < r.produits.size(); ++k) {
+        auto rencontre = [&](const string& nom, set<string>& noms) {
+            noms.insert(nom);
+            if (produitsEntree_.count(nom) == 0)
+                return;
+            t_.metabolitesCommuns.insert(nom);
+            if (!ajoutee) {
+                ajouter(r, t_.reactionsSortie, s_);
+                ajoutee = true;
+            }
+        };
+        for (size_t k = 0; k < r.substrats.size(); ++k) {
+            const string x = r.substrats[k];
+            if (x != EAU)
+                rencontre(x, substratsSortie_);
+        }
+        if (!inhibitions_)
+            return;
+        for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS})
+            for (const Inhibiteur& i : *liste)
+                if (i.nom != EAU)
+                    rencontre(i.nom, inhibiteursSortie_);
+    }
+
+    // A forward reaction meets the backward side through a product that is
+    // a backward substrate or, with inhibitions, a backward inhibitor name.
+    void coteEntree(Reaction& r)
+    {
+        bool ajoutee = false;
+        for (size_t k = 0; k < r.produits.size() && !ajoutee; ++k) {
             const string p = r.produits[k];
             if (p == EAU)
                 continue;
-            if (!ajoutee && substratsSortie.count(p) != 0) {
-                ajouter(r, reactionsEntree, e);
-                ajoutee = true;
-            }
-            if (inhibitions && !ajoutee && inhibiteursSortie.count(p) != 0) {
-                ajouter(r, reactionsEntree, e);
+            if (substratsSortie_.count(p) != 0 || (inhibitions_ && inhibiteursSortie_.count(p) != 0)) {
+                ajouter(r, t_.reactionsEntree, e_);
                 ajoutee = true;
             }
         }
     }
+};
 
-    if (Requete::_verbose) {
-        std::cerr << "Number of intermediate input products:    " << produitsEntree.size() << "\n";
-        std::cerr << "Number of intermediate output substrates: " << substratsSortie.size() << "\n";
-        std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie.size() << "\n";
-    }
-    return inseres;
+} // namespace
+
+int Traitement::connexionEntreNiveau(int e, int s)
+{
+    return Jointure(*this, e, s).joindre();
 }
 
 void Traitement::rechercheInhibition()

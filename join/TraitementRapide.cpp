@@ -77,118 +77,171 @@ void TraitementRapide::distance1()
     t_.reactionsReseau = reseau.aplatir();
 }
 
-int TraitementRapide::joindre(int e, int s)
-{
-    Recherche& recherche = *t_.rechercheTraitee;
-    const bool inhibitions = recherche.requete.inhibitionsDemandees;
-    vector<Reaction>& niveauEntree = recherche.niveauxEntrees[static_cast<size_t>(e)];
-    vector<Reaction>& niveauSortie = recherche.niveauxSorties[static_cast<size_t>(s)];
+namespace {
+
+// One join of forward level e and backward level s, as the straightforward
+// join does it, over run-based lists.
+class JointureRapide {
+public:
+    JointureRapide(Traitement& t, int e, int s)
+        : t_(t), e_(e), s_(s), inhibitions_(t.rechercheTraitee->requete.inhibitionsDemandees),
+          communs_(t.metabolitesCommuns.begin(), t.metabolitesCommuns.end()), liens_(reseau_)
+    {
+        reseau_.charger(t_.reactionsReseau);
+        entree_.charger(t_.reactionsEntree);
+        sortie_.charger(t_.reactionsSortie);
+    }
+
+    int joindre()
+    {
+        Recherche& recherche = *t_.rechercheTraitee;
+        vector<Reaction>& niveauEntree = recherche.niveauxEntrees[static_cast<size_t>(e_)];
+        for (const Reaction& r : niveauEntree)
+            for (const string& p : r.produits)
+                if (p != EAU)
+                    produitsEntree_.insert(p);
+        for (Reaction& r : recherche.niveauxSorties[static_cast<size_t>(s_)])
+            coteSortie(r);
+        for (Reaction& r : niveauEntree)
+            coteEntree(r);
+        t_.reactionsReseau = reseau_.aplatir();
+        t_.reactionsEntree = entree_.aplatir();
+        t_.reactionsSortie = sortie_.aplatir();
+        if (Requete::_verbose) {
+            std::cerr << "Number of intermediate input products:    " << produitsEntree_.size() << "\n";
+            std::cerr << "Number of intermediate output substrates: " << substratsSortie_.size() << "\n";
+            std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie_.size() << "\n";
+        }
+        return inseres_;
+    }
+
+private:
+    Traitement& t_;
+    const int e_;
+    const int s_;
+    const bool inhibitions_;
     // Only their sizes are shown: hashed sets do.
-    std::unordered_set<string> produitsEntree;
-    std::unordered_set<string> substratsSortie;
-    std::unordered_set<string> inhibiteursSortie;
+    std::unordered_set<string> produitsEntree_;
+    std::unordered_set<string> substratsSortie_;
+    std::unordered_set<string> inhibiteursSortie_;
     // Names met again and again go into the ordered set once.
-    std::unordered_set<string> communs(t_.metabolitesCommuns.begin(), t_.metabolitesCommuns.end());
-    auto commun = [&](const string& nom) {
-        if (communs.insert(nom).second)
+    std::unordered_set<string> communs_;
+    // Whether an inhibitor list names a forward product, by list: lists
+    // shared by many reactions are read once.
+    std::unordered_map<std::uint64_t, bool> listesLues_;
+    ListeOrdonnee<Reaction*> reseau_;
+    ListeOrdonnee<Reaction*> entree_;
+    ListeOrdonnee<Reaction*> sortie_;
+    InsertionLiens liens_;
+    int inseres_ = 0;
+
+    void commun(const string& nom)
+    {
+        if (communs_.insert(nom).second)
             t_.metabolitesCommuns.insert(nom);
-    };
-    int inseres = 0;
-    // Whether an inhibitor list names a forward product; its names are
-    // recorded on the way. Lists shared by many reactions are read once.
-    std::unordered_map<std::uint64_t, bool> listesLues;
-    auto rencontre = [&](const ListeInhibiteurs& liste) {
-        const auto [it, nouvelle] = listesLues.try_emplace(liste.identite(), false);
+    }
+
+    // Adds r (and, above level 0, the reactions linked to it) to the result.
+    void ajouter(Reaction& r, ListeOrdonnee<Reaction*>& cote, int niveau)
+    {
+        cote.inserer(r);
+        inseres_ += liens_.insererReaction(r) ? 1 : 0;
+        if (niveau > 0)
+            inseres_ += liens_.insererLiens(r);
+    }
+
+    // Whether the list names a forward product; its names are recorded on the way.
+    bool rencontre(const ListeInhibiteurs& liste)
+    {
+        const auto [it, nouvelle] = listesLues_.try_emplace(liste.identite(), false);
         if (!nouvelle)
             return it->second;
         for (const Inhibiteur& i : liste) {
             if (i.nom == EAU)
                 continue;
-            inhibiteursSortie.insert(i.nom);
-            if (produitsEntree.count(i.nom) != 0) {
+            inhibiteursSortie_.insert(i.nom);
+            if (produitsEntree_.count(i.nom) != 0) {
                 commun(i.nom);
                 it->second = true;
             }
         }
         return it->second;
-    };
-
-    ListeOrdonnee<Reaction*> reseau;
-    ListeOrdonnee<Reaction*> entree;
-    ListeOrdonnee<Reaction*> sortie;
-    reseau.charger(t_.reactionsReseau);
-    entree.charger(t_.reactionsEntree);
-    sortie.charger(t_.reactionsSortie);
-    InsertionLiens liens(reseau);
-
-    // Adds r (and, above level 0, the reactions linked to it) to the result.
-    auto ajouter = [&](Reaction& r, ListeOrdonnee<Reaction*>& cote, int niveau) {
-        cote.inserer(r);
-        inseres += liens.insererReaction(r) ? 1 : 0;
-        if (niveau > 0)
-            inseres += liens.insererLiens(r);
-    };
-
-    for (const Reaction& r : niveauEntree)
-        for (const string& p : r.produits)
-            if (p != EAU)
-                produitsEntree.insert(p);
+    }
 
     // Name lists are walked by position: the insertions may sort the very
     // list being walked, and the walk goes on over the sorted list.
-    for (Reaction& r : niveauSortie) {
+    void coteSortie(Reaction& r)
+    {
         bool ajoutee = false;
         for (size_t k = 0; k < r.substrats.size(); ++k) {
             const string x = r.substrats[k];
             if (x == EAU)
                 continue;
-            substratsSortie.insert(x);
-            if (produitsEntree.count(x) == 0)
+            substratsSortie_.insert(x);
+            if (produitsEntree_.count(x) == 0)
                 continue;
             commun(x);
             if (!ajoutee) {
-                ajouter(r, sortie, s);
+                ajouter(r, sortie_, s_);
                 ajoutee = true;
             }
         }
-        if (!inhibitions)
-            continue;
-        for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
+        if (!inhibitions_)
+            return;
+        for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS})
             if (rencontre(*liste) && !ajoutee) {
-                ajouter(r, sortie, s);
+                ajouter(r, sortie_, s_);
                 ajoutee = true;
             }
-        }
     }
 
-    for (Reaction& r : niveauEntree) {
-        bool ajoutee = false;
+    void coteEntree(Reaction& r)
+    {
         for (size_t k = 0; k < r.produits.size(); ++k) {
             const string p = r.produits[k];
             if (p == EAU)
                 continue;
-            if (!ajoutee && substratsSortie.count(p) != 0) {
-                ajouter(r, entree, e);
-                ajoutee = true;
-            }
-            if (inhibitions && !ajoutee && inhibiteursSortie.count(p) != 0) {
-                ajouter(r, entree, e);
-                ajoutee = true;
+            if (substratsSortie_.count(p) != 0 || (inhibitions_ && inhibiteursSortie_.count(p) != 0)) {
+                ajouter(r, entree_, e_);
+                return;
             }
         }
     }
+};
 
-    t_.reactionsReseau = reseau.aplatir();
-    t_.reactionsEntree = entree.aplatir();
-    t_.reactionsSortie = sortie.aplatir();
+} // namespace
 
-    if (Requete::_verbose) {
-        std::cerr << "Number of intermediate input products:    " << produitsEntree.size() << "\n";
-        std::cerr << "Number of intermediate output substrates: " << substratsSortie.size() << "\n";
-        std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie.size() << "\n";
-    }
-    return inseres;
+int TraitementRapide::joindre(int e, int s)
+{
+    return JointureRapide(t_, e, s).joindre();
 }
+
+namespace {
+
+// The inhibitions lines that name an EC number and a metabolite of the
+// network, read into records and grouped by EC number, in text order.
+std::unordered_map<string, vector<Inhibiteur>> inhibitionsPrises(Requete& requete,
+                                                                  const std::unordered_set<string>& nomsReactions,
+                                                                  const std::unordered_set<string>& metabolites)
+{
+    std::unordered_map<string, vector<Inhibiteur>> prisParEC;
+    const LignesTexte lignes(requete.fluxInhibitions.view());
+    for (size_t k = 0; k < lignes.taille(); ++k) {
+        std::string_view ec;
+        std::string_view nom;
+        if (!colonnes0et2(lignes.ligne(k), ec, nom) || nomsReactions.count(string(ec)) == 0
+            || metabolites.count(string(nom)) == 0)
+            continue;
+        try {
+            prisParEC[string(ec)].push_back(Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t')));
+        } catch (const ErreurLecture& e) {
+            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
+        }
+    }
+    return prisParEC;
+}
+
+} // namespace
 
 void TraitementRapide::attacherInhibiteurs()
 {
@@ -202,26 +255,21 @@ void TraitementRapide::attacherInhibiteurs()
     }
     if (nomsReactions.empty())
         return;
-    Requete& requete = t_.rechercheTraitee->requete;
-    const LignesTexte lignes(requete.fluxInhibitions.view());
-    // The taken lines of each EC number, in the order of the text; their
-    // qualifier decides the list each reaction appends them to.
-    std::unordered_map<string, vector<Inhibiteur>> prisParEC;
-    for (size_t k = 0; k < lignes.taille(); ++k) {
-        std::string_view ec;
-        std::string_view nom;
-        if (!colonnes0et2(lignes.ligne(k), ec, nom) || nomsReactions.count(string(ec)) == 0
-            || metabolitesReseau.count(string(nom)) == 0)
-            continue;
-        try {
-            prisParEC[string(ec)].push_back(Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t')));
-        } catch (const ErreurLecture& e) {
-            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
-        }
-    }
+    const auto prisParEC = inhibitionsPrises(t_.rechercheTraitee->requete, nomsReactions, metabolitesReseau);
     // The records that the reactions of one EC number and qualifier take,
-    // in the order of the text: those of the qualifier, then the others.
+    // in text order: those of the qualifier, then the others.
     std::map<std::pair<string, string>, std::pair<ListeInhibiteurs, ListeInhibiteurs>> ajouts;
+    auto ajoutsDe = [&](const Reaction& r, const vector<Inhibiteur>& pris) -> const auto& {
+        auto [ajout, premier] = ajouts.try_emplace({r.numeroEC, r.contexte});
+        if (premier) {
+            vector<Inhibiteur> memes;
+            vector<Inhibiteur> autres;
+            for (const Inhibiteur& i : pris)
+                (i.contexte == r.contexte ? memes : autres).push_back(i);
+            ajout->second = {std::move(memes), std::move(autres)};
+        }
+        return ajout->second;
+    };
     // Reactions that start with the same lists, EC number and qualifier end
     // with the same lists, built once and shared.
     std::map<std::tuple<string, string, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
@@ -233,18 +281,11 @@ void TraitementRapide::attacherInhibiteurs()
         auto [fait, nouveau] =
             faites.try_emplace({r->numeroEC, r->contexte, r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
         if (nouveau) {
-            auto [ajout, premier] = ajouts.try_emplace({r->numeroEC, r->contexte});
-            if (premier) {
-                vector<Inhibiteur> memes;
-                vector<Inhibiteur> autres;
-                for (const Inhibiteur& i : pris->second)
-                    (i.contexte == r->contexte ? memes : autres).push_back(i);
-                ajout->second = {std::move(memes), std::move(autres)};
-            }
+            const auto& [memes, autres] = ajoutsDe(*r, pris->second);
             ListeInhibiteurs s = r->inhibiteursS;
             ListeInhibiteurs ns = r->inhibiteursNS;
-            s.ajouter(ajout->second.first);
-            ns.ajouter(ajout->second.second);
+            s.ajouter(memes);
+            ns.ajouter(autres);
             fait->second = {std::move(s), std::move(ns)};
         }
         r->inhibiteursS = fait->second.first;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 using std::string;
@@ -153,67 +154,79 @@ bool Requete::sortiesDistinctes() const
     return true;
 }
 
+namespace {
+
+// The help text, line by line; "$0" stands for the program path.
+const char* const LIGNES_AIDE[] = {
+    "$0",
+    "",
+    "This program searches in a list of enzymatic reactions for those that link",
+    "input metabolites to output metabolites. It can also search for all",
+    "reactions consuming a list of input metabolites",
+    "",
+    "Usage:",
+    "======",
+    "- search reactions that connect input metabolites to output metabolites",
+    "$0 -in <inputs> -out <outputs> -br <reactions file> -bi <inhibitions file> \\",
+    "   -o <output file> [OPTIONS]",
+    "",
+    "- search for reactions that consume input metabolites",
+    "$0 -in <inputs> -br <reactions file> -bi <inhibitions file> \\",
+    "   -o <output file> [OPTIONS]",
+    "",
+    "Mandatory parameters:",
+    "=====================",
+    "  -in            input metabolites, separated by ';'",
+    "                 -in \"i1;i2\"",
+    "  -o             output file containing the reactions found, in SBML format",
+    "                 -o <output file>",
+    "  -br            file containing enzymatic reactions",
+    "                 -br <enzymatic reactions file>",
+    "  -bi            file containing enzymatic inhibitions",
+    "                 -bi <enzymatic inhibitions file>",
+    "",
+    "Options:",
+    "========",
+    "  -out           output metabolites, separated by ';'",
+    "                 -out \"o1;o2\"",
+    "  -d             distance, in number of reaction, between intput and output",
+    "                 metabolites. 1 <= distance <= 4",
+    "                   -default: 2",
+    "  -sd            Search for reactions also at distances smaller than d",
+    "  -km            filter on Km values by defining an interval (values in mM)",
+    "                 -km \"min:max\"",
+    "  -kcat          filter on kcat values by defining an interval",
+    "                 -kcat \"min:max\"",
+    "  -ph            filter on pH values by defining an interval",
+    "                 -ph \"min:max\"",
+    "  -ki            filter on Ki values by defining an interval (values in mM)",
+    "                 -ki \"min:max\"",
+    "  -ic50          filter on IC50 values by defining an interval (values in mM)",
+    "                 -ic50 \"min:max\"",
+    "  -l             generate a file in TSV format containing the list of",
+    "                 reactions found",
+    "                 -l <file>",
+    "  -ec            use EC numbers rather than enzyme names",
+    "",
+    "  -h, --help     print this help",
+    "  -v, --verbose  print informations during the execution",
+};
+
+} // namespace
+
 string Requete::texteAide(const string& chemin)
 {
-    const string entree(2, ' ');
-    const string suite(17, ' ');
     string t;
-    auto ligne = [&t](const string& texte) {
-        t += texte;
+    for (const char* ligne : LIGNES_AIDE) {
+        const std::string_view texte(ligne);
+        if (texte.starts_with("$0")) {
+            t += chemin;
+            t += texte.substr(2);
+        } else {
+            t += texte;
+        }
         t += '\n';
-    };
-    ligne(chemin);
-    ligne("");
-    ligne("This program searches in a list of enzymatic reactions for those that link");
-    ligne("input metabolites to output metabolites. It can also search for all");
-    ligne("reactions consuming a list of input metabolites");
-    ligne("");
-    ligne("Usage:");
-    ligne("======");
-    ligne("- search reactions that connect input metabolites to output metabolites");
-    ligne(chemin + " -in <inputs> -out <outputs> -br <reactions file> -bi <inhibitions file> \\");
-    ligne("   -o <output file> [OPTIONS]");
-    ligne("");
-    ligne("- search for reactions that consume input metabolites");
-    ligne(chemin + " -in <inputs> -br <reactions file> -bi <inhibitions file> \\");
-    ligne("   -o <output file> [OPTIONS]");
-    ligne("");
-    ligne("Mandatory parameters:");
-    ligne("=====================");
-    ligne(entree + "-in            input metabolites, separated by ';'");
-    ligne(suite + "-in \"i1;i2\"");
-    ligne(entree + "-o             output file containing the reactions found, in SBML format");
-    ligne(suite + "-o <output file>");
-    ligne(entree + "-br            file containing enzymatic reactions");
-    ligne(suite + "-br <enzymatic reactions file>");
-    ligne(entree + "-bi            file containing enzymatic inhibitions");
-    ligne(suite + "-bi <enzymatic inhibitions file>");
-    ligne("");
-    ligne("Options:");
-    ligne("========");
-    ligne(entree + "-out           output metabolites, separated by ';'");
-    ligne(suite + "-out \"o1;o2\"");
-    ligne(entree + "-d             distance, in number of reaction, between intput and output");
-    ligne(suite + "metabolites. 1 <= distance <= 4");
-    ligne(suite + "  -default: 2");
-    ligne(entree + "-sd            Search for reactions also at distances smaller than d");
-    ligne(entree + "-km            filter on Km values by defining an interval (values in mM)");
-    ligne(suite + "-km \"min:max\"");
-    ligne(entree + "-kcat          filter on kcat values by defining an interval");
-    ligne(suite + "-kcat \"min:max\"");
-    ligne(entree + "-ph            filter on pH values by defining an interval");
-    ligne(suite + "-ph \"min:max\"");
-    ligne(entree + "-ki            filter on Ki values by defining an interval (values in mM)");
-    ligne(suite + "-ki \"min:max\"");
-    ligne(entree + "-ic50          filter on IC50 values by defining an interval (values in mM)");
-    ligne(suite + "-ic50 \"min:max\"");
-    ligne(entree + "-l             generate a file in TSV format containing the list of");
-    ligne(suite + "reactions found");
-    ligne(suite + "-l <file>");
-    ligne(entree + "-ec            use EC numbers rather than enzyme names");
-    ligne("");
-    ligne(entree + "-h, --help     print this help");
-    ligne(entree + "-v, --verbose  print informations during the execution");
+    }
     return t;
 }
 

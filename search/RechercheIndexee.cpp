@@ -377,10 +377,8 @@ void RechercheIndexee::rechercheInhibiteursSorties(int L)
     set<string> numerosEC;
     r_.rechercheEnzymesSortieAInhiber(L, numerosEC);
     const LignesTexte& lignes = lignesInhibitions();
-    const vector<std::uint32_t> selection = lignesDe(indexInhibitions().parEC, numerosEC);
-
     vector<Inhibiteur> liste;
-    for (std::uint32_t k : selection) {
+    for (std::uint32_t k : lignesDe(indexInhibitions().parEC, numerosEC)) {
         try {
             Inhibiteur i = Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t'));
             if (r_.inhibiteurValide(i))
@@ -389,49 +387,34 @@ void RechercheIndexee::rechercheInhibiteursSorties(int L)
             ligneIllisible(r_.requete.fichierInhibitions, r_.requete.lignesInhibitions, k, e);
         }
     }
+    attacherInhibiteursSorties(r_.niveauxSorties[static_cast<size_t>(L)], liste);
+    r_.inhibitionsSorties.push_back(std::move(liste));
+}
 
+void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, const vector<Inhibiteur>& liste)
+{
     // Every reaction of the level takes the kept records of its EC number,
     // in order: those of its qualifier into inhibiteursS, the others into
     // inhibiteursNS, a name already in the list left out. Reactions that
     // start with the same lists, EC number and qualifier end with the same
     // lists, built once and shared.
-    vector<Reaction>& niveau = r_.niveauxSorties[static_cast<size_t>(L)];
     std::unordered_map<string, vector<const Inhibiteur*>> parEC;
     for (const Inhibiteur& i : liste)
         parEC[i.numeroEC].push_back(&i);
-    struct Fait {
-        ListeInhibiteurs s, ns;
-    };
-    std::map<std::tuple<string, string, std::uint64_t, std::uint64_t>, Fait> faites;
+    std::map<std::tuple<string, string, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
+        faites;
     std::unordered_map<string, vector<Reaction*>> reactionsParEC;
     for (Reaction& r : niveau) {
         const auto it = parEC.find(r.numeroEC);
         if (it == parEC.end())
             continue;
         reactionsParEC[r.numeroEC].push_back(&r);
-        auto [fait, nouveau] = faites.try_emplace(
-            {r.numeroEC, r.contexte, r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
-        if (nouveau) {
-            ListeInhibiteurs s = r.inhibiteursS;
-            ListeInhibiteurs ns = r.inhibiteursNS;
-            std::unordered_set<string> nomsS;
-            std::unordered_set<string> nomsNS;
-            for (const Inhibiteur& x : s)
-                nomsS.insert(x.nom);
-            for (const Inhibiteur& x : ns)
-                nomsNS.insert(x.nom);
-            for (const Inhibiteur* i : it->second) {
-                if (r.contexte == i->contexte) {
-                    if (nomsS.insert(i->nom).second)
-                        s.push_back(*i);
-                } else if (nomsNS.insert(i->nom).second) {
-                    ns.push_back(*i);
-                }
-            }
-            fait->second = Fait{std::move(s), std::move(ns)};
-        }
-        r.inhibiteursS = fait->second.s;
-        r.inhibiteursNS = fait->second.ns;
+        auto [fait, nouveau] =
+            faites.try_emplace({r.numeroEC, r.contexte, r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
+        if (nouveau)
+            fait->second = listesCompletees(r, it->second);
+        r.inhibiteursS = fait->second.first;
+        r.inhibiteursNS = fait->second.second;
     }
     // Each kept record's name is recorded with every reaction of its EC
     // number, whether or not the reaction took the record; a name met again
@@ -444,7 +427,28 @@ void RechercheIndexee::rechercheInhibiteursSorties(int L)
         for (Reaction* r : it->second)
             ajoutMetaboliteSortie(i.nom, r);
     }
-    r_.inhibitionsSorties.push_back(std::move(liste));
+}
+
+std::pair<ListeInhibiteurs, ListeInhibiteurs> RechercheIndexee::listesCompletees(
+    const Reaction& r, const vector<const Inhibiteur*>& inhibiteurs)
+{
+    ListeInhibiteurs s = r.inhibiteursS;
+    ListeInhibiteurs ns = r.inhibiteursNS;
+    std::unordered_set<string> nomsS;
+    std::unordered_set<string> nomsNS;
+    for (const Inhibiteur& x : s)
+        nomsS.insert(x.nom);
+    for (const Inhibiteur& x : ns)
+        nomsNS.insert(x.nom);
+    for (const Inhibiteur* i : inhibiteurs) {
+        if (r.contexte == i->contexte) {
+            if (nomsS.insert(i->nom).second)
+                s.push_back(*i);
+        } else if (nomsNS.insert(i->nom).second) {
+            ns.push_back(*i);
+        }
+    }
+    return {std::move(s), std::move(ns)};
 }
 
 void RechercheIndexee::rechercheReactionsInhibees(int L, const vector<string>& champs, const Reaction& r,

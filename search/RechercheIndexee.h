@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -100,6 +101,11 @@ private:
                                                 ListeOrdonnee<Reaction>& niveau);
     void rechercheInhibitions(int L);
     void rechercheInhibiteursSorties(int L);
+    void attacherInhibiteursSorties(std::vector<Reaction>& niveau, const std::vector<Inhibiteur>& liste);
+    // The lists of r completed with the records of its EC number, as
+    // ajoutInhibitions_S and ajoutInhibitions_NS would complete them.
+    static std::pair<ListeInhibiteurs, ListeInhibiteurs> listesCompletees(
+        const Reaction& r, const std::vector<const Inhibiteur*>& inhibiteurs);
 
     void ajoutMetaboliteEntree(const std::string& nom, Reaction* r);
     void ajoutMetaboliteSortie(const std::string& nom, Reaction* r);
