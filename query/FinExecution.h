@@ -8,4 +8,7 @@ struct FinExecution {
 };
 
 // Ends the run with the given exit status; its messages are already written.
-[[noreturn]] void terminer(int statut);
+[[noreturn]] inline void terminer(int statut)
+{
+    throw FinExecution{statut};
+}

@@ -14,12 +14,6 @@ using std::string;
 
 const char* const NOMS_CINETIQUES[5] = {"Km", "Kcat", "pH", "Ki", "IC50"};
 
-
-void terminer(int statut)
-{
-    throw FinExecution{statut};
-}
-
 bool intervalleActif(const Intervalle& i)
 {
     return !(i.first == INTERVALLE_MIN && i.second == INTERVALLE_MAX);
