@@ -250,6 +250,6 @@ void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier, con
     sortie.flux() << ecritureEntete_xml() << ecritureCompartiment_xml() << texteEspeces(especes.table);
     ecrireReactions(sortie.flux(), liste, fusion, especes, especes.compteurId, interrupteurs);
     sortie.flux() << FERMETURE_DOCUMENT;
-    if (!sortie.terminer())
+    if (!sortie.achever())
         ecritureImpossible(fichier);
 }

@@ -70,7 +70,7 @@ void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichie
         ajout_vecteur_flux(r->produits, flux, " + ");
         flux << '\n';
     }
-    if (!sortie.terminer()) {
+    if (!sortie.achever()) {
         std::cerr << "Unable to write to file " << fichier << std::endl;
         terminer(1);
     }
@@ -97,7 +97,7 @@ bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)
         ajout_vecteur_flux(r->ph, flux, "-");
         flux << '\n';
     }
-    if (!sortie.terminer()) {
+    if (!sortie.achever()) {
         std::cerr << "Unable to write to file " << fichier << std::endl;
         return false;
     }

@@ -260,7 +260,7 @@ void ecritureReseau_xml(const string& fichier, const string& entete, const strin
     if (!sortie.ouvert())
         ouvertureImpossible(fichier);
     sortie.flux() << entete << compartiments << especes << reactionsTexte << FERMETURE_DOCUMENT;
-    if (!sortie.terminer())
+    if (!sortie.achever())
         ecritureImpossible(fichier);
 }
 

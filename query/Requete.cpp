@@ -1,6 +1,6 @@
 #include "query/Requete.h"
 
-#include "output/FichierSortie.h"
+#include "query/CibleSortie.h"
 #include "records/fonctions.h"
 #include "query/FinExecution.h"
 

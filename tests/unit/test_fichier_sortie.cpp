@@ -56,7 +56,7 @@ TEST_F(FichierSortieTest, CompleteFileReplacesTheEarlierOneAndLeavesNoTemporaryF
         f.flux() << "new\n";
         // Until it is complete, the earlier file is what a reader sees.
         EXPECT_EQ(lire(cible), "earlier content, longer than the new one\n");
-        EXPECT_TRUE(f.terminer());
+        EXPECT_TRUE(f.achever());
     }
     EXPECT_EQ(lire(cible), "new\n");
     EXPECT_EQ(nombreFichiers(), 1u);
@@ -86,7 +86,7 @@ TEST_F(FichierSortieTest, NewFileIsCreated)
         FichierSortie f(cible.string());
         ASSERT_TRUE(f.ouvert());
         f.flux() << "a\tb\n";
-        EXPECT_TRUE(f.terminer());
+        EXPECT_TRUE(f.achever());
     }
     EXPECT_EQ(lire(cible), "a\tb\n");
     EXPECT_EQ(nombreFichiers(), 1u);
@@ -108,14 +108,14 @@ TEST_F(FichierSortieTest, TargetThatIsNoRegularFileIsWrittenInPlace)
         FichierSortie f(nul);
         ASSERT_TRUE(f.ouvert());
         f.flux() << "data\n";
-        EXPECT_TRUE(f.terminer());
+        EXPECT_TRUE(f.achever());
     }
     {
         // A full device fails on writing, and says so.
         FichierSortie plein(full);
         ASSERT_TRUE(plein.ouvert());
         plein.flux() << string(1 << 16, 'x');
-        EXPECT_FALSE(plein.terminer());
+        EXPECT_FALSE(plein.achever());
     }
     for (const string& lien : {nul, full}) {
         EXPECT_TRUE(fs::is_symlink(lien)) << lien;
@@ -151,7 +151,7 @@ TEST_F(FichierSortieTest, SymbolicLinkLeadsToTheFileWrittenAndStays)
             FichierSortie f((dossier / c.lien).string());
             ASSERT_TRUE(f.ouvert()) << c.lien;
             f.flux() << "new\n";
-            EXPECT_TRUE(f.terminer()) << c.lien;
+            EXPECT_TRUE(f.achever()) << c.lien;
         }
         EXPECT_EQ(lire(dossier / c.cible), "new\n") << c.lien;
         for (const auto& lien : c.liens)
@@ -190,7 +190,7 @@ TEST_F(FichierSortieTest, LinkOfProcReachesTheOpenFileInPlace)
         FichierSortie f(lien.string());
         ASSERT_TRUE(f.ouvert()) << lien;
         f.flux() << "new\n";
-        EXPECT_TRUE(f.terminer()) << lien;
+        EXPECT_TRUE(f.achever()) << lien;
         EXPECT_TRUE(fs::is_symlink(lien)) << lien;
     }
     struct stat apres {};
@@ -216,7 +216,7 @@ TEST_F(FichierSortieTest, NameAsLongAsANameCanBeIsWritten)
             FichierSortie f(cible.string());
             ASSERT_TRUE(f.ouvert()) << longueur;
             f.flux() << texte;
-            EXPECT_TRUE(f.terminer()) << longueur;
+            EXPECT_TRUE(f.achever()) << longueur;
             EXPECT_EQ(lire(cible), texte);
         }
         EXPECT_EQ(nombreFichiers(), 1u);
