@@ -256,9 +256,9 @@ bool memeEnregistrement(const Reaction& a, const Reaction& b)
 // reaction has that cause rather than a wrong reaction in the list.
 bool nomsIntransmissibles(const vector<Reaction>& fichier, const Reaction& r)
 {
-    auto intransmissible = [](const vector<string>& noms) {
+    auto intransmissible = [](const vector<Nom>& noms) {
         return std::any_of(noms.begin(), noms.end(),
-                           [](const string& n) { return n.empty() || n.find('|') != string::npos; });
+                           [](const Nom& n) { return n.empty() || n.texte().find('|') != string::npos; });
     };
     return std::any_of(fichier.begin(), fichier.end(), [&](const Reaction& x) {
         return x.numeroEC == r.numeroEC && x.nomEnzyme == r.nomEnzyme && x.contexte == r.contexte

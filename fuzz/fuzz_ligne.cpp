@@ -178,12 +178,12 @@ string valeurs(const vector<float>& v)
     return s;
 }
 
-string noms(const vector<string>& v)
+string noms(const vector<Nom>& v)
 {
     string s = "{";
-    for (const string& x : v) {
+    for (const Nom& x : v) {
         s += '[';
-        s += fuzz::visible(x);
+        s += fuzz::visible(x.texte());
         s += ']';
     }
     return s + "}";
@@ -228,11 +228,11 @@ void verifierRelecture(const Reaction& r)
                       + " became " + apres);
         };
         if (relue.numeroEC != r.numeroEC)
-            ecart("relecture-champs", "EC number", fuzz::visible(r.numeroEC), fuzz::visible(relue.numeroEC));
+            ecart("relecture-champs", "EC number", fuzz::visible(r.numeroEC.texte()), fuzz::visible(relue.numeroEC.texte()));
         if (relue.nomEnzyme != r.nomEnzyme)
-            ecart("relecture-champs", "enzyme name", fuzz::visible(r.nomEnzyme), fuzz::visible(relue.nomEnzyme));
+            ecart("relecture-champs", "enzyme name", fuzz::visible(r.nomEnzyme.texte()), fuzz::visible(relue.nomEnzyme.texte()));
         if (relue.contexte != r.contexte)
-            ecart("relecture-champs", "qualifier", fuzz::visible(r.contexte), fuzz::visible(relue.contexte));
+            ecart("relecture-champs", "qualifier", fuzz::visible(r.contexte.texte()), fuzz::visible(relue.contexte.texte()));
         if (relue.reversible != r.reversible)
             ecart("relecture-champs", "direction", r.reversible ? "r" : "?", relue.reversible ? "r" : "?");
         if (relue.substrats != r.substrats)

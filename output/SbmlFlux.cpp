@@ -210,12 +210,12 @@ void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, c
         listeReferences(texte, R->produits, "listOfProducts", id);
         texte += OUVERTURE_MODIFICATEURS;
         ligneModificateur(texte, debut, id(cleEnzyme(*R, interrupteurs)), SBO_ENZYME);
-        vector<const string*> ecEcrits{&R->numeroEC};
+        vector<Nom> ecEcrits{R->numeroEC};
         for (size_t autre : fusion.absorbees[k]) {
             const Reaction* O = reactions[autre];
-            if (std::none_of(ecEcrits.begin(), ecEcrits.end(), [&](const string* ec) { return *ec == O->numeroEC; })) {
+            if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
                 ligneModificateur(texte, debut, id(cleEnzyme(*O, interrupteurs)), SBO_ENZYME);
-                ecEcrits.push_back(&O->numeroEC);
+                ecEcrits.push_back(O->numeroEC);
             }
         }
         inhibiteurs(texte, *R);

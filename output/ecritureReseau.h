@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class Nom;
 class Reaction;
 struct Interrupteurs;
 
@@ -59,6 +60,8 @@ void ecritureReseau_mto(const std::vector<Reaction*>& reactions, const std::stri
 bool ecritureListeReaction(const std::vector<Reaction*>& reactions, std::string& fichier);
 // Writes the elements joined by separateur.
 void ajout_vecteur_flux(const std::vector<std::string>& valeurs, std::ofstream& flux, std::string separateur);
+// The same for the names of a reaction.
+void ajout_vecteur_flux(const std::vector<Nom>& valeurs, std::ofstream& flux, std::string separateur);
 // Writes the values joined by separateur: 100000 as "?", others in the
 // stream's default format (six significant digits).
 void ajout_vecteur_flux(const std::vector<float>& valeurs, std::ofstream& flux, std::string separateur);

@@ -29,6 +29,11 @@ void ajout_vecteur_flux(const vector<string>& valeurs, std::ofstream& flux, stri
     joindre(valeurs, flux, separateur, [&](const string& v) { flux << v; });
 }
 
+void ajout_vecteur_flux(const vector<Nom>& valeurs, std::ofstream& flux, string separateur)
+{
+    joindre(valeurs, flux, separateur, [&](const Nom& v) { flux << v; });
+}
+
 void ajout_vecteur_flux(const vector<float>& valeurs, std::ofstream& flux, string separateur)
 {
     joindre(valeurs, flux, separateur, [&](float v) {
@@ -44,10 +49,10 @@ namespace {
 // A name as a term of a reactions-file column. An empty name, or one that
 // holds "|", would read back as no name or as a coefficient: it is written
 // behind the coefficient 1, which reads back as the same name.
-void ajout_noms_relisibles(const vector<string>& noms, std::ofstream& flux)
+void ajout_noms_relisibles(const vector<Nom>& noms, std::ofstream& flux)
 {
-    joindre(noms, flux, "-+-", [&](const string& n) {
-        if (n.empty() || n.find('|') != string::npos)
+    joindre(noms, flux, "-+-", [&](const Nom& n) {
+        if (n.empty() || n.texte().find('|') != string::npos)
             flux << "1|";
         flux << n;
     });

@@ -26,9 +26,9 @@ Inhibiteur::Inhibiteur(const vector<string>& champs)
         return;
     const double k = lireConstante(champs[3], "Ki");
     const double i = lireConstante(champs[4], "IC50");
-    numeroEC = champs[0];
-    contexte = champs[1];
-    nom = champs[2];
+    numeroEC = Nom(champs[0]);
+    contexte = Nom(champs[1]);
+    nom = Nom(champs[2]);
     ki = k;
     ic50 = i;
 }

@@ -2,14 +2,16 @@
 // a qualifier, with its Ki and IC50 (100000 when missing).
 #pragma once
 
+#include "records/Nom.h"
+
 #include <string>
 #include <vector>
 
 class Inhibiteur {
 public:
-    std::string numeroEC;
-    std::string nom;
-    std::string contexte;
+    Nom numeroEC;
+    Nom nom;
+    Nom contexte;
     double ki = VALEUR_MANQUANTE;
     double ic50 = VALEUR_MANQUANTE;
 

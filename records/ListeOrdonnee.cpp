@@ -7,7 +7,7 @@ namespace {
 Reaction& reaction(Reaction& r) { return r; }
 Reaction& reaction(Reaction* r) { return *r; }
 
-void trier(std::vector<std::string>& noms)
+void trier(std::vector<Nom>& noms)
 {
     if (!std::is_sorted(noms.begin(), noms.end()))
         std::sort(noms.begin(), noms.end());

@@ -2,6 +2,8 @@
 // met it.
 #pragma once
 
+#include "records/Nom.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@
 class Reaction;
 
 struct Metabolite {
-    std::string nom;
+    Nom nom;
     std::set<Reaction*> reactionsImpliquees; // ordered by address
 };
 

@@ -37,9 +37,9 @@ void Reaction::verifierChamps(const vector<string>& champs)
 Reaction::Reaction(const vector<string>& c)
 {
     verifierChamps(c);
-    numeroEC = c[0];
-    nomEnzyme = c[1];
-    contexte = c[2];
+    numeroEC = Nom(c[0]);
+    nomEnzyme = Nom(c[1]);
+    contexte = Nom(c[2]);
     reversible = c[5] == "r";
     StockageMetabolite(split(c[3], string("-+-")), "substrats");
     StockageMetabolite(split(c[4], string("-+-")), "produits");
@@ -59,12 +59,12 @@ Reaction::Reaction(const vector<string>& champs, const vector<Inhibiteur>& inhib
 void Reaction::StockageMetabolite(const vector<string>& termes, const string& type)
 {
     const bool substrat = type == "substrats";
-    vector<string>& noms = substrat ? substrats : produits;
+    vector<Nom>& noms = substrat ? substrats : produits;
     vector<int>& coefs = substrat ? coefSubstrats : coefProduits;
     for (const string& terme : termes) {
         const string::size_type barre = terme.find('|');
         if (barre == string::npos) {
-            noms.push_back(terme);
+            noms.emplace_back(terme);
             coefs.push_back(1);
             continue;
         }
@@ -72,10 +72,10 @@ void Reaction::StockageMetabolite(const vector<string>& termes, const string& ty
         int coef;
         if (!convertirEntier(texteCoef, coef))
             throw ErreurLecture("invalid stoichiometric coefficient '" + texteCoef + "'");
-        string nom = terme.substr(barre + 1);
+        const std::string_view nom = std::string_view(terme).substr(barre + 1);
         if (nom == "H2O")
             continue;
-        noms.push_back(std::move(nom));
+        noms.emplace_back(nom);
         coefs.push_back(coef);
     }
 }
@@ -110,18 +110,6 @@ void Reaction::ajoutInhibitions_S(Inhibiteur i)
 void Reaction::ajoutInhibitions_NS(Inhibiteur i)
 {
     ajoutSiNouveau(inhibiteursNS, std::move(i));
-}
-
-bool memeContenu(vector<string>& a, vector<string> b)
-{
-    if (a.size() != b.size())
-        return false;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ci_string_compare(a[i], b[i]) != 0)
-            return false;
-    return true;
 }
 
 bool Reaction::memeReaction(const Reaction* o)
@@ -178,11 +166,11 @@ std::string nomReplie(const string& nom)
 
 namespace {
 
-string formeCanonique(vector<string> noms)
+string formeCanonique(vector<Nom> noms)
 {
     std::sort(noms.begin(), noms.end());
     string forme;
-    for (const string& n : noms) {
+    for (const Nom& n : noms) {
         forme += nomReplie(n);
         forme += '\t';
     }

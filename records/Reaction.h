@@ -4,7 +4,11 @@
 #include "records/Inhibiteur.h"
 #include "records/ListeInhibiteurs.h"
 #include "records/Liens.h"
+#include "records/Nom.h"
 
+#include "records/fonctions.h"
+
+#include <algorithm>
 #include <memory>
 
 #include <string>
@@ -12,11 +16,11 @@
 
 class Reaction {
 public:
-    std::string numeroEC;
-    std::string nomEnzyme;
-    std::string contexte;
-    std::vector<std::string> substrats;
-    std::vector<std::string> produits;
+    Nom numeroEC;
+    Nom nomEnzyme;
+    Nom contexte;
+    std::vector<Nom> substrats;
+    std::vector<Nom> produits;
     std::vector<int> coefSubstrats;
     std::vector<int> coefProduits;
     bool reversible = false;
@@ -105,4 +109,16 @@ std::string nomReplie(const std::string& nom);
 
 // Whether the two name lists hold the same names: a is sorted in place and
 // b, a copy, too (byte order), then compared ignoring letter case.
-bool memeContenu(std::vector<std::string>& a, std::vector<std::string> b);
+// The lists hold texts or names (Nom).
+template <typename Texte>
+bool memeContenu(std::vector<Texte>& a, std::vector<Texte> b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ci_string_compare(a[i], b[i]) != 0)
+            return false;
+    return true;
+}

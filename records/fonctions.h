@@ -1,6 +1,7 @@
 // Text and list helpers shared by the parsing, the search and the writers.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,34 @@ int comparer_sans_casse(const char* a, const char* b);
 int ci_string_compare(const std::string& a, const std::string& b);
 bool estPresent(const std::string& s, const std::vector<std::string>& v);
 bool elementCommun(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+// The same with the names of a reaction (Nom), which read as texts.
+class Nom;
+template <typename N>
+    requires std::same_as<N, Nom>
+bool estPresent(const std::string& s, const std::vector<N>& v)
+{
+    for (const std::string& e : v)
+        if (ci_string_compare(s, e) == 0)
+            return true;
+    return false;
+}
+template <typename N, typename Texte>
+    requires std::same_as<N, Nom>
+bool elementCommun(const std::vector<N>& a, const std::vector<Texte>& b)
+{
+    for (const std::string& x : a)
+        for (const std::string& y : b)
+            if (ci_string_compare(x, y) == 0)
+                return true;
+    return false;
+}
+template <typename N>
+    requires std::same_as<N, Nom>
+bool elementCommun(const std::vector<std::string>& a, const std::vector<N>& b)
+{
+    return elementCommun(b, a);
+}
 
 // Reads a decimal float the way the data files are read: leading white space
 // skipped, the longest numeric prefix taken, the rest ignored. False when no

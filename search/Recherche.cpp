@@ -16,7 +16,7 @@ using std::vector;
 
 namespace {
 
-bool nomCommun(const vector<string>& noms, const set<string>& ensemble)
+bool nomCommun(const vector<Nom>& noms, const set<string>& ensemble)
 {
     for (const string& n : noms)
         for (const string& e : ensemble)
@@ -91,17 +91,17 @@ void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<
         return;
     }
     for (Reaction& r : niveauxEntrees[static_cast<size_t>(L - 1)]) {
-        for (const string& p : r.produits) {
+        for (const Nom& p : r.produits) {
             ajoutMetabolite(metabolitesEntrees, Metabolite{p, {&r}});
             nomsEntrees.insert(p);
         }
     }
     for (Reaction& r : niveauxSorties[static_cast<size_t>(L - 1)]) {
-        auto enregistrer = [&](const string& nom) {
+        auto enregistrer = [&](const Nom& nom) {
             ajoutMetabolite(metabolitesSorties, Metabolite{nom, {&r}});
             nomsSorties.insert(nom);
         };
-        for (const string& s : r.substrats)
+        for (const Nom& s : r.substrats)
             enregistrer(s);
         for (const Inhibiteur& i : r.inhibiteursS)
             enregistrer(i.nom);
@@ -136,7 +136,7 @@ void Recherche::rechercheReactionSorties(const vector<string>& champs, const set
     insertReaction(niveau, candidat);
 }
 
-set<Reaction*> Recherche::rechercheAmont(const vector<string>& noms, const vector<Metabolite>& metabolites)
+set<Reaction*> Recherche::rechercheAmont(const vector<Nom>& noms, const vector<Metabolite>& metabolites)
 {
     set<Reaction*> liens;
     for (const string& nom : noms)

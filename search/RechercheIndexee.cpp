@@ -22,7 +22,7 @@ Recherche::Recherche(Requete& requete_) : requete(requete_)
 
 namespace {
 
-bool unNomParmi(const vector<string>& noms, const NomsReplies& replies)
+bool unNomParmi(const vector<Nom>& noms, const NomsReplies& replies)
 {
     for (const string& n : noms)
         if (replies.count(nomReplie(n)) != 0)
@@ -39,7 +39,7 @@ NomsReplies replier(const set<string>& noms)
 }
 
 // Merges one record into a table of metabolites through its exact-name index.
-void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<string, size_t>& positions, const string& nom,
+void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<string, size_t>& positions, const Nom& nom,
                  Reaction* r)
 {
     const auto [it, nouveau] = positions.emplace(nom, table.size());
@@ -81,12 +81,12 @@ const IndexInhibitions& RechercheIndexee::indexInhibitions()
     return *indexInhibitions_;
 }
 
-void RechercheIndexee::ajoutMetaboliteEntree(const string& nom, Reaction* r)
+void RechercheIndexee::ajoutMetaboliteEntree(const Nom& nom, Reaction* r)
 {
     ajoutIndexe(r_.metabolitesEntrees, positionsEntrees_, nom, r);
 }
 
-void RechercheIndexee::ajoutMetaboliteSortie(const string& nom, Reaction* r)
+void RechercheIndexee::ajoutMetaboliteSortie(const Nom& nom, Reaction* r)
 {
     ajoutIndexe(r_.metabolitesSorties, positionsSorties_, nom, r);
 }
@@ -224,17 +224,17 @@ void RechercheIndexee::rechercheSubstratsProduits(int L, set<string>& nomsEntree
         return;
     }
     for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)]) {
-        for (const string& p : r.produits) {
+        for (const Nom& p : r.produits) {
             ajoutMetaboliteEntree(p, &r);
             nomsEntrees.insert(p);
         }
     }
     for (Reaction& r : r_.niveauxSorties[static_cast<size_t>(L - 1)]) {
-        auto enregistrer = [&](const string& nom) {
+        auto enregistrer = [&](const Nom& nom) {
             ajoutMetaboliteSortie(nom, &r);
             nomsSorties.insert(nom);
         };
-        for (const string& s : r.substrats)
+        for (const Nom& s : r.substrats)
             enregistrer(s);
         for (const Inhibiteur& i : r.inhibiteursS)
             enregistrer(i.nom);
@@ -289,7 +289,7 @@ void RechercheIndexee::preparerLiens(int L)
     liensSorties_ = construire(r_.niveauxSorties[0], r_.metabolitesSorties, true);
 }
 
-std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteUnion(SourceLiens& source, const vector<string>& noms)
+std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteUnion(SourceLiens& source, const vector<Nom>& noms)
 {
     vector<std::uint32_t> listes;
     for (const string& n : noms) {
@@ -322,7 +322,7 @@ std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteSequence(const Sour
     return std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, true, std::move(listes)});
 }
 
-void RechercheIndexee::rechercheReactionCote(int L, const Reaction& r, const vector<string>& nomsCote,
+void RechercheIndexee::rechercheReactionCote(int L, const Reaction& r, const vector<Nom>& nomsCote,
                                              const NomsReplies& noms, SourceLiens* liens,
                                              ListeOrdonnee<Reaction>& niveau)
 {
@@ -422,7 +422,7 @@ void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, cons
     std::unordered_set<string> enregistres;
     for (const Inhibiteur& i : liste) {
         const auto it = reactionsParEC.find(i.numeroEC);
-        if (it == reactionsParEC.end() || !enregistres.insert(i.numeroEC + '\t' + i.nom).second)
+        if (it == reactionsParEC.end() || !enregistres.insert(i.numeroEC.texte() + '\t' + i.nom.texte()).second)
             continue;
         for (Reaction* r : it->second)
             ajoutMetaboliteSortie(i.nom, r);

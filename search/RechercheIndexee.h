@@ -93,7 +93,7 @@ private:
 
     // The two line handlers but for their side: nomsCote are the reaction's
     // substrates (forward) or products (backward).
-    void rechercheReactionCote(int L, const Reaction& r, const std::vector<std::string>& nomsCote,
+    void rechercheReactionCote(int L, const Reaction& r, const std::vector<Nom>& nomsCote,
                                const NomsReplies& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau);
     void rechercheReactionsInhibees(int L, const std::vector<std::string>& champs, const Reaction& r,
                                     ListeOrdonnee<Reaction>& niveau);
@@ -107,10 +107,10 @@ private:
     static std::pair<ListeInhibiteurs, ListeInhibiteurs> listesCompletees(
         const Reaction& r, const std::vector<const Inhibiteur*>& inhibiteurs);
 
-    void ajoutMetaboliteEntree(const std::string& nom, Reaction* r);
-    void ajoutMetaboliteSortie(const std::string& nom, Reaction* r);
+    void ajoutMetaboliteEntree(const Nom& nom, Reaction* r);
+    void ajoutMetaboliteSortie(const Nom& nom, Reaction* r);
     void preparerLiens(int L);
-    std::shared_ptr<const RecetteLiens> recetteUnion(SourceLiens& source, const std::vector<std::string>& noms);
+    std::shared_ptr<const RecetteLiens> recetteUnion(SourceLiens& source, const std::vector<Nom>& noms);
     std::shared_ptr<const RecetteLiens> recetteSequence(const SourceLiens& source,
                                                         const std::vector<const Inhibiteur*>& inhibiteurs);
 };

@@ -43,12 +43,12 @@ V noms(const Liste& v)
 // "EC:substrates>products" of each reaction, in list order.
 string decrire(const Reaction& r)
 {
-    string s = r.numeroEC + ":";
+    string s = r.numeroEC.texte() + ":";
     for (size_t i = 0; i < r.substrats.size(); ++i)
-        s += (i ? "," : "") + r.substrats[i];
+        s += (i ? "," : "") + r.substrats[i].texte();
     s += ">";
     for (size_t i = 0; i < r.produits.size(); ++i)
-        s += (i ? "," : "") + r.produits[i];
+        s += (i ? "," : "") + r.produits[i].texte();
     return s;
 }
 
@@ -112,7 +112,7 @@ TEST(ReactionComparaison, KeysDecideInOrderAndEqualReactionsAreEachLessThanTheOt
         {R("1.1.1.1", "A", "C", "c"), R("1.1.1.1", "A", "C", "C"), false, true, true},
     };
     for (const auto& c : cas) {
-        const string nom = decrire(c.a) + "/" + c.a.contexte + " vs " + decrire(c.b) + "/" + c.b.contexte;
+        const string nom = decrire(c.a) + "/" + c.a.contexte.texte() + " vs " + decrire(c.b) + "/" + c.b.contexte.texte();
         Reaction a = c.a, b = c.b;
         EXPECT_EQ(a < b, c.aMoinsB) << nom;
         EXPECT_EQ(b < a, c.bMoinsA) << nom;
@@ -436,12 +436,12 @@ TEST(AjoutMetabolite, MergesByExactNameInOrderOfFirstArrival)
 {
     Reaction r1 = R("1.1.1.1", "A", "B"), r2 = R("1.1.1.2", "A", "B");
     std::vector<Metabolite> v;
-    ajoutMetabolite(v, Metabolite{"ATP", {&r1}});
-    ajoutMetabolite(v, Metabolite{"atp", {&r1}});
-    ajoutMetabolite(v, Metabolite{"ADP", {&r2}});
-    ajoutMetabolite(v, Metabolite{"ATP", {&r2}});
-    ajoutMetabolite(v, Metabolite{"ATP", {&r1}});
-    ajoutMetabolite(v, Metabolite{"ATP ", {&r1}});
+    ajoutMetabolite(v, Metabolite{Nom("ATP"), {&r1}});
+    ajoutMetabolite(v, Metabolite{Nom("atp"), {&r1}});
+    ajoutMetabolite(v, Metabolite{Nom("ADP"), {&r2}});
+    ajoutMetabolite(v, Metabolite{Nom("ATP"), {&r2}});
+    ajoutMetabolite(v, Metabolite{Nom("ATP"), {&r1}});
+    ajoutMetabolite(v, Metabolite{Nom("ATP "), {&r1}});
     ASSERT_EQ(v.size(), 4u);
     EXPECT_EQ(v[0].nom, "ATP");
     EXPECT_EQ(v[0].reactionsImpliquees, (std::set<Reaction*>{&r1, &r2}));
@@ -451,8 +451,8 @@ TEST(AjoutMetabolite, MergesByExactNameInOrderOfFirstArrival)
     EXPECT_EQ(v[3].nom, "ATP ");
 
     // A record with several addresses joins them all at once.
-    std::vector<Metabolite> w{Metabolite{"X", {&r1}}};
-    ajoutMetabolite(w, Metabolite{"X", {&r1, &r2}});
+    std::vector<Metabolite> w{Metabolite{Nom("X"), {&r1}}};
+    ajoutMetabolite(w, Metabolite{Nom("X"), {&r1, &r2}});
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].reactionsImpliquees.size(), 2u);
 }

@@ -25,7 +25,7 @@ string noms(const ListeInhibiteurs& l)
 {
     string texte;
     for (const Inhibiteur& i : l)
-        texte += i.nom + ",";
+        texte += i.nom.texte() + ",";
     return texte;
 }
 

@@ -40,7 +40,7 @@ Reaction reactionAuHasard(std::mt19937& hasard)
 
 string decrire(const Reaction& r)
 {
-    string texte = r.numeroEC + "|" + r.contexte + "|";
+    string texte = r.numeroEC.texte() + "|" + r.contexte.texte() + "|";
     for (const string& s : r.substrats)
         texte += s + ",";
     texte += ">";

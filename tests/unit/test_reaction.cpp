@@ -38,7 +38,7 @@ V noms(const Liste& v)
 {
     V n;
     for (const Inhibiteur& i : v)
-        n.push_back(i.nom + "@" + i.contexte);
+        n.push_back(i.nom.texte() + "@" + i.contexte.texte());
     return n;
 }
 
