@@ -1,6 +1,7 @@
 #include "fuzz/commun.h"
 
 #include "query/Requete.h"
+#include "records/Nom.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ using std::string_view;
 void reinitialiserOptions()
 {
     interrupteurs = Interrupteurs{};
+    Nom::recommencer();
 }
 
 namespace {

@@ -13,7 +13,9 @@
 
 namespace fuzz {
 
-// The process-wide switches of the program, which a run never resets.
+// The process-wide state of the program, which a run never resets: its
+// switches and its table of names (which would otherwise grow with every
+// input). Called between runs, when no record is held.
 void reinitialiserOptions();
 
 // A folder of this process under $TMPDIR (or else /dev/shm, or /tmp), made at first use and

@@ -312,6 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     gDonnees = donnees;
     gTaille = taille;
+    fuzz::reinitialiserOptions();
     try {
         verifier(donnees, taille);
     } catch (const fuzz::ProprieteToleree&) {
