@@ -125,26 +125,55 @@ struct Fusion {
     size_t ecrites = 0;
 };
 
+// What memeReaction and the sizes that memeInhibiteurs first compares look at.
+struct CleFusion {
+    std::uint64_t substrats;
+    std::uint64_t produits;
+    size_t inhibiteursNS;
+    size_t inhibiteursS;
+    bool operator==(const CleFusion&) const = default;
+};
+
+struct HachageCleFusion {
+    size_t operator()(const CleFusion& c) const
+    {
+        return c.substrats ^ (c.produits * 0x9e3779b97f4a7c15ULL) ^ (c.inhibiteursNS << 20) ^ c.inhibiteursS;
+    }
+};
+
+// The reactions by group of equal names and equal inhibitor list sizes, each
+// group in list order: a reaction can only be merged with a member of its
+// own group.
+vector<vector<size_t>> groupesFusion(const vector<Reaction*>& reactions)
+{
+    std::unordered_map<CleFusion, vector<size_t>, HachageCleFusion> parCle; // the groups of each key
+    vector<vector<size_t>> groupes;
+    for (size_t k = 0; k < reactions.size(); ++k) {
+        const Reaction& r = *reactions[k];
+        vector<size_t>& candidats = parCle[{r.empreinteSubstrats(), r.empreinteProduits(), r.inhibiteursNS.size(),
+                                            r.inhibiteursS.size()}];
+        // Equal fingerprints almost always mean equal names; the names tell.
+        auto groupe = std::find_if(candidats.begin(), candidats.end(), [&](size_t g) {
+            const Reaction& premier = *reactions[groupes[g].front()];
+            return Reaction::memesNoms(premier.substrats, r.substrats)
+                && Reaction::memesNoms(premier.produits, r.produits);
+        });
+        if (groupe == candidats.end()) {
+            candidats.push_back(groupes.size());
+            groupes.emplace_back();
+            groupe = std::prev(candidats.end());
+        }
+        groupes[*groupe].push_back(k);
+    }
+    return groupes;
+}
+
 Fusion calculerFusion(vector<Reaction*>& reactions)
 {
     const size_t n = reactions.size();
     Fusion f{vector<char>(n, 0), vector<vector<size_t>>(n), n};
-    // Groups with equal names and equal inhibitor list sizes, in list order:
-    // a reaction can only be compared with a member of its own group.
-    std::unordered_map<string, vector<size_t>> groupes;
-    for (size_t k = 0; k < n; ++k) {
-        const Reaction& r = *reactions[k];
-        string cle = r.cleSubstrats();
-        cle += '\n';
-        cle += r.cleProduits();
-        cle += '\n';
-        cle += std::to_string(r.inhibiteursNS.size());
-        cle += ' ';
-        cle += std::to_string(r.inhibiteursS.size());
-        groupes[cle].push_back(k);
-    }
     std::unordered_map<std::uint64_t, ListeInhibiteurs> triees;
-    for (auto& [cle, membres] : groupes) {
+    for (const vector<size_t>& membres : groupesFusion(reactions)) {
         if (membres.size() < 2)
             continue;
         // The first reaction of a group is compared with all the others, so

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/Nom.h"
+#include "records/fonctions.h"
 
 #include <string>
 #include <vector>
@@ -21,10 +22,13 @@ public:
     // name, Ki, IC50. A line of other than five fields gives an empty record;
     // a Ki or IC50 that is neither "?" nor a number throws ErreurLecture.
     explicit Inhibiteur(const std::vector<std::string>& champs);
+    // The same from the fields of a line that decouperLigne split.
+    explicit Inhibiteur(const ChampsLigne& champs);
 
     // As the constructor, but a line of other than five fields is a read
     // failure too: the searches read records through this.
     static Inhibiteur lireLigne(const std::vector<std::string>& champs);
+    static Inhibiteur lireLigne(const ChampsLigne& champs);
 
     // True when v holds a record of the same name, EC number and qualifier.
     // No stage of a run calls it (uncalled/operations.cpp).

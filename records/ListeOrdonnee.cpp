@@ -1,30 +1,22 @@
 #include "records/ListeOrdonnee.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
 Reaction& reaction(Reaction& r) { return r; }
 Reaction& reaction(Reaction* r) { return *r; }
 
+Reaction* adresse(Reaction&) { return nullptr; }
+Reaction* adresse(Reaction* r) { return r; }
+
+// The sort that memeContenu applies to the list it is called on.
 void trier(std::vector<Nom>& noms)
 {
     if (!std::is_sorted(noms.begin(), noms.end()))
         std::sort(noms.begin(), noms.end());
 }
-
-Reaction* adresse(Reaction&) { return nullptr; }
-Reaction* adresse(Reaction* r) { return r; }
-
-} // namespace
-
-size_t HachageCleGroupe::operator()(const CleGroupe& c) const
-{
-    const size_t h = std::hash<std::string>()(c.numeroEC);
-    return (h * 31 + std::hash<std::string>()(c.contexte)) * 31 + c.substrats;
-}
-
-namespace {
 
 CleGroupe groupe(const Reaction& r)
 {
@@ -32,6 +24,21 @@ CleGroupe groupe(const Reaction& r)
 }
 
 } // namespace
+
+bool CleGroupe::operator<(const CleGroupe& o) const
+{
+    if (const int c = numeroEC.compare(o.numeroEC); c != 0)
+        return c < 0;
+    if (const int c = contexte.compare(o.contexte); c != 0)
+        return c < 0;
+    return substrats < o.substrats;
+}
+
+size_t HachageCleGroupe::operator()(const CleGroupe& c) const
+{
+    return (static_cast<size_t>(c.numeroEC.numero()) * 0x9e3779b97f4a7c15ULL)
+         ^ (static_cast<size_t>(c.contexte.numero()) * 0xc2b2ae3d27d4eb4fULL) ^ c.substrats;
+}
 
 template <typename Element>
 const typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::serie(const Reaction& r) const
@@ -63,14 +70,14 @@ bool ListeOrdonnee<Element>::inserer(Reaction& r)
         Serie* s = placer(r);
         if (s == nullptr)
             return false;
-        s->elements.insert(s->elements.begin(), &r);
+        s->elements.push_back(&r);
         adresses_.insert(&r);
         return true;
     } else {
         Serie* s = placer(r);
         if (s == nullptr)
             return false;
-        s->elements.insert(s->elements.begin(), r);
+        s->elements.push_back(r);
         return true;
     }
 }
@@ -84,7 +91,7 @@ bool ListeOrdonnee<Element>::inserer(Reaction&& r)
         Serie* s = placer(r);
         if (s == nullptr)
             return false;
-        s->elements.insert(s->elements.begin(), std::move(r));
+        s->elements.push_back(std::move(r));
         return true;
     }
 }
@@ -98,17 +105,20 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
     const bool serieExiste = it != series.end() && it->first == np;
     if (serieExiste) {
         std::vector<Element>& elements = it->second.elements;
-        // The walk: each stored reaction of the run is compared by operator<,
-        // which sorts its substrates, and its products too when the
-        // substrates are equal; the walk passes it when both are equal.
+        // The walk, from the front of the run: each stored reaction is
+        // compared by operator<, which sorts its substrates, and its
+        // products too when the substrates are equal; the walk passes it
+        // when both are equal.
         size_t passes = 0;
-        for (; passes < elements.size(); ++passes) {
-            Reaction& e = reaction(elements[passes]);
-            trier(e.substrats);
-            const bool memesSubstrats = e.cleSubstrats() == r.cleSubstrats();
+        for (auto e = elements.rbegin(); e != elements.rend(); ++e, ++passes) {
+            Reaction& stockee = reaction(*e);
+            trier(stockee.substrats);
+            const bool memesSubstrats = stockee.empreinteSubstrats() == r.empreinteSubstrats()
+                                     && Reaction::memesNoms(stockee.substrats, r.substrats);
             if (memesSubstrats)
-                trier(e.produits);
-            if (!memesSubstrats || e.cleProduits() != r.cleProduits())
+                trier(stockee.produits);
+            if (!memesSubstrats || stockee.empreinteProduits() != r.empreinteProduits()
+                || !Reaction::memesNoms(stockee.produits, r.produits))
                 break;
         }
         if (passes > 0)
@@ -119,7 +129,7 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
     // count are r's (its product count then differs), that is when that run
     // is of the same group.
     if (it != series.begin())
-        trier(reaction(std::prev(it)->second.elements.back()).substrats);
+        trier(reaction(std::prev(it)->second.elements.front()).substrats);
     if (!serieExiste)
         it = series.emplace_hint(it, np, Serie{});
     ++it->second.version;
@@ -131,10 +141,10 @@ void ListeOrdonnee<Element>::charger(const std::vector<Element>& liste)
 {
     groupes_.clear();
     adresses_.clear();
-    for (const Element& e : liste) {
-        Reaction& r = reaction(const_cast<Element&>(e));
-        groupes_[groupe(r)][r.produits.size()].elements.push_back(e);
-        if (Reaction* a = adresse(const_cast<Element&>(e)))
+    for (auto e = liste.rbegin(); e != liste.rend(); ++e) {
+        Reaction& r = reaction(const_cast<Element&>(*e));
+        groupes_[groupe(r)][r.produits.size()].elements.push_back(*e);
+        if (Reaction* a = adresse(const_cast<Element&>(*e)))
             adresses_.insert(a);
     }
 }
@@ -145,7 +155,7 @@ std::vector<Element> ListeOrdonnee<Element>::aplatir() const
     std::vector<Element> liste;
     for (const CleGroupe* c : groupesTries())
         for (const auto& [np, s] : groupes_.at(*c))
-            liste.insert(liste.end(), s.elements.begin(), s.elements.end());
+            liste.insert(liste.end(), s.elements.rbegin(), s.elements.rend());
     return liste;
 }
 
@@ -162,8 +172,8 @@ std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
     // its runs are not held twice at once.
     for (const CleGroupe* c : groupesTries())
         for (auto& [np, s] : groupes_.at(*c)) {
-            for (Element& e : s.elements)
-                liste.push_back(std::move(e));
+            for (auto e = s.elements.rbegin(); e != s.elements.rend(); ++e)
+                liste.push_back(std::move(*e));
             std::vector<Element>().swap(s.elements);
         }
     groupes_.clear();

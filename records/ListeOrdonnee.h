@@ -1,21 +1,24 @@
-// Fast ordered lists of reactions, with exactly the outcome of the ordered
-// insertion of insertReaction: the same order, the same refusals and the
-// same in-place sorts of the stored reactions' name lists.
+// Ordered lists of reactions: the fast twin of the ordered insertion of
+// insertReaction (fonctions.h), used by the fast search and processing.
 //
-// The list is held as runs of reactions with equal keys (EC number,
-// qualifier, substrate count, product count) in key order. A reaction with
-// other keys is never compared beyond its keys, so an insertion only walks
-// the run of its own keys: it is refused when the first reaction of that run
-// has the same names (each passed reaction was "less", so the one before the
-// stop point is equal), and otherwise goes to the front of the run.
+// A list must end exactly as insertReaction leaves it: the same order, the
+// same refusals, and the same in-place sorts of the name lists of the stored
+// reactions that the insertion's comparisons sort. The list is held as runs
+// of reactions with equal keys (EC number, qualifier, substrate count,
+// product count) in key order. A reaction with other keys is never compared
+// beyond its keys, so an insertion only walks the run of its own keys: it is
+// refused when the first reaction of that run has the same names (each
+// passed reaction was "less", so the one before the stop point is equal),
+// and otherwise goes to the front of the run. The unit test of this class
+// compares it with insertReaction on random sequences, side effects
+// included; the differential families "random" and "layered" check it in
+// whole runs.
 #pragma once
 
 #include "records/Reaction.h"
 
 #include <cstdint>
 #include <map>
-#include <string>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,18 +26,17 @@
 // The keys but the product count: the runs of one group stand side by side
 // in the list, ordered by product count.
 struct CleGroupe {
-    std::string numeroEC;
-    std::string contexte;
+    Nom numeroEC;
+    Nom contexte;
     size_t substrats;
 
     bool operator==(const CleGroupe& o) const
     {
         return substrats == o.substrats && numeroEC == o.numeroEC && contexte == o.contexte;
     }
-    bool operator<(const CleGroupe& o) const
-    {
-        return std::tie(numeroEC, contexte, substrats) < std::tie(o.numeroEC, o.contexte, o.substrats);
-    }
+    // The order of the list: EC number, then qualifier (texts in byte order),
+    // then substrate count.
+    bool operator<(const CleGroupe& o) const;
 };
 
 struct HachageCleGroupe {
@@ -46,6 +48,8 @@ template <typename Element>
 class ListeOrdonnee {
 public:
     struct Serie {
+        // The run, last first: a reaction enters a run at its front, here
+        // at the end of the vector.
         std::vector<Element> elements;
         // Grows with every insertion into the run (each one changes its first element).
         std::uint64_t version = 0;

@@ -10,11 +10,13 @@ using std::vector;
 
 namespace {
 
-float lireValeur(const string& piece, const char* quoi)
+float lireValeur(std::string_view piece, const char* quoi)
 {
+    // A copy of its own, so that the conversion stops where the piece does.
+    const string texte(piece);
     float valeur;
-    if (!convertirFloat(piece, valeur))
-        throw ErreurLecture(string("invalid ") + quoi + " value '" + piece + "'");
+    if (!convertirFloat(texte, valeur))
+        throw ErreurLecture(string("invalid ") + quoi + " value '" + texte + "'");
     return valeur;
 }
 
@@ -24,6 +26,22 @@ void ajoutSiNouveau(ListeInhibiteurs& liste, Inhibiteur&& i)
         if (present.nom == i.nom)
             return;
     liste.push_back(std::move(i));
+}
+
+// Gives f each piece of texte between occurrences of d, as split gives them.
+template <typename F>
+void pourChaquePiece(std::string_view texte, std::string_view d, F f)
+{
+    size_t debut = 0;
+    for (;;) {
+        const size_t pos = texte.find(d, debut);
+        if (pos == std::string_view::npos)
+            break;
+        f(texte.substr(debut, pos - debut));
+        debut = pos + d.size();
+    }
+    if (debut < texte.size())
+        f(texte.substr(debut));
 }
 
 } // namespace
@@ -37,15 +55,11 @@ void Reaction::verifierChamps(const vector<string>& champs)
 Reaction::Reaction(const vector<string>& c)
 {
     verifierChamps(c);
-    numeroEC = Nom(c[0]);
-    nomEnzyme = Nom(c[1]);
-    contexte = Nom(c[2]);
-    reversible = c[5] == "r";
-    StockageMetabolite(split(c[3], string("-+-")), "substrats");
-    StockageMetabolite(split(c[4], string("-+-")), "produits");
-    remplissageConstante(km, c[6], ';', "Km");
-    remplissageConstante(kcat, c[7], ';', "kcat");
-    remplissage_pH(c[8], '-');
+    ChampsLigne champs;
+    for (size_t k = 0; k < ChampsLigne::LUS; ++k)
+        champs.champs[k] = c[k];
+    champs.nombre = c.size();
+    lire(champs);
 }
 
 Reaction::Reaction(const vector<string>& champs, const vector<Inhibiteur>& inhibiteursNS_,
@@ -56,42 +70,95 @@ Reaction::Reaction(const vector<string>& champs, const vector<Inhibiteur>& inhib
     inhibiteursS = inhibiteursS_;
 }
 
+Reaction::Reaction(const ChampsLigne& champs)
+{
+    lire(champs);
+}
+
+void Reaction::lire(const ChampsLigne& c)
+{
+    if (c.nombre < 9)
+        throw ErreurLecture("expected 9 tab-separated fields, found " + std::to_string(c.nombre));
+    numeroEC = Nom(c.champs[0]);
+    nomEnzyme = Nom(c.champs[1]);
+    contexte = Nom(c.champs[2]);
+    reversible = c.champs[5] == "r";
+    substrats.clear();
+    produits.clear();
+    coefSubstrats.clear();
+    coefProduits.clear();
+    km.clear();
+    kcat.clear();
+    ph.clear();
+    inhibiteursNS.clear();
+    inhibiteursS.clear();
+    reactionsLiees.clear();
+    recetteLiens.reset();
+    empreintesCalculees_ = false;
+    pourChaquePiece(c.champs[3], "-+-", [&](std::string_view terme) { ajouterTerme(terme, true); });
+    pourChaquePiece(c.champs[4], "-+-", [&](std::string_view terme) { ajouterTerme(terme, false); });
+    lireConstantes(km, c.champs[6], ';', "Km");
+    lireConstantes(kcat, c.champs[7], ';', "kcat");
+    lirePH(c.champs[8], '-');
+}
+
 void Reaction::StockageMetabolite(const vector<string>& termes, const string& type)
 {
     const bool substrat = type == "substrats";
+    for (const string& terme : termes)
+        ajouterTerme(terme, substrat);
+}
+
+void Reaction::ajouterTerme(std::string_view terme, bool substrat)
+{
     vector<Nom>& noms = substrat ? substrats : produits;
     vector<int>& coefs = substrat ? coefSubstrats : coefProduits;
-    for (const string& terme : termes) {
-        const string::size_type barre = terme.find('|');
-        if (barre == string::npos) {
-            noms.emplace_back(terme);
-            coefs.push_back(1);
-            continue;
-        }
-        const string texteCoef = terme.substr(0, barre);
-        int coef;
-        if (!convertirEntier(texteCoef, coef))
-            throw ErreurLecture("invalid stoichiometric coefficient '" + texteCoef + "'");
-        const std::string_view nom = std::string_view(terme).substr(barre + 1);
-        if (nom == "H2O")
-            continue;
-        noms.emplace_back(nom);
-        coefs.push_back(coef);
+    const size_t barre = terme.find('|');
+    if (barre == std::string_view::npos) {
+        noms.emplace_back(terme);
+        coefs.push_back(1);
+        return;
     }
+    const string texteCoef(terme.substr(0, barre));
+    int coef;
+    if (!convertirEntier(texteCoef, coef))
+        throw ErreurLecture("invalid stoichiometric coefficient '" + texteCoef + "'");
+    const std::string_view nom = terme.substr(barre + 1);
+    if (nom == "H2O")
+        return;
+    noms.emplace_back(nom);
+    coefs.push_back(coef);
 }
 
 void Reaction::remplissageConstante(vector<float>& valeurs, string texte, char separateur, const char* quoi)
 {
-    for (const string& piece : split(texte, separateur))
+    lireConstantes(valeurs, texte, separateur, quoi);
+}
+
+void Reaction::lireConstantes(vector<float>& valeurs, std::string_view texte, char separateur, const char* quoi)
+{
+    pourChaquePiece(texte, std::string_view(&separateur, 1), [&](std::string_view piece) {
         valeurs.push_back(piece == "?" ? VALEUR_MANQUANTE : lireValeur(piece, quoi));
+    });
 }
 
 void Reaction::remplissage_pH(string texte, char separateur)
 {
-    const vector<string> pieces = split(texte, separateur);
-    if (pieces.size() == 1) {
+    lirePH(texte, separateur);
+}
+
+void Reaction::lirePH(std::string_view texte, char separateur)
+{
+    std::string_view pieces[2];
+    size_t nombre = 0;
+    pourChaquePiece(texte, std::string_view(&separateur, 1), [&](std::string_view piece) {
+        if (nombre < 2)
+            pieces[nombre] = piece;
+        ++nombre;
+    });
+    if (nombre == 1) {
         ph.push_back(pieces[0] == "?" ? VALEUR_MANQUANTE : lireValeur(pieces[0], "pH"));
-    } else if (pieces.size() == 2) {
+    } else if (nombre == 2) {
         const float bas = lireValeur(pieces[0], "pH");
         const float haut = lireValeur(pieces[1], "pH");
         // The sum is taken in double precision: two large bounds do not
@@ -155,49 +222,56 @@ bool Reaction::memeInhibiteurs(Reaction* o)
     return memesNoms(inhibiteursNS, o->inhibiteursNS) && memesNoms(inhibiteursS, o->inhibiteursS);
 }
 
-std::string nomReplie(const string& nom)
-{
-    string replie(nom.c_str());
-    for (char& c : replie)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return replie;
-}
-
 namespace {
 
-string formeCanonique(vector<Nom> noms)
+// The names in byte order of their texts, as memeContenu sorts them.
+void trierParTexte(vector<Nom>& noms)
 {
     std::sort(noms.begin(), noms.end());
-    string forme;
-    for (const Nom& n : noms) {
-        forme += nomReplie(n);
-        forme += '\t';
-    }
-    return forme;
 }
 
 } // namespace
 
-void Reaction::calculerCles() const
+void Reaction::calculerEmpreintes() const
 {
-    cleSubstrats_ = formeCanonique(substrats);
-    cleProduits_ = formeCanonique(produits);
-    clesCalculees_ = true;
+    auto empreinte = [](vector<Nom> noms) {
+        trierParTexte(noms);
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ noms.size();
+        for (const Nom& n : noms)
+            h = (h ^ n.replie()) * 0x100000001b3ULL + (h >> 29);
+        return h;
+    };
+    empreinteSubstrats_ = empreinte(substrats);
+    empreinteProduits_ = empreinte(produits);
+    empreintesCalculees_ = true;
 }
 
-const string& Reaction::cleSubstrats() const
+std::uint64_t Reaction::empreinteSubstrats() const
 {
-    if (!clesCalculees_)
-        calculerCles();
-    return cleSubstrats_;
+    if (!empreintesCalculees_)
+        calculerEmpreintes();
+    return empreinteSubstrats_;
 }
 
-const string& Reaction::cleProduits() const
+std::uint64_t Reaction::empreinteProduits() const
 {
-    if (!clesCalculees_)
-        calculerCles();
-    return cleProduits_;
+    if (!empreintesCalculees_)
+        calculerEmpreintes();
+    return empreinteProduits_;
+}
+
+bool Reaction::memesNoms(const vector<Nom>& a, const vector<Nom>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    vector<Nom> x = a;
+    vector<Nom> y = b;
+    trierParTexte(x);
+    trierParTexte(y);
+    for (size_t k = 0; k < x.size(); ++k)
+        if (x[k].replie() != y[k].replie())
+            return false;
+    return true;
 }
 
 std::vector<Reaction*> Reaction::liens() const

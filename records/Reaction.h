@@ -9,9 +9,11 @@
 #include "records/fonctions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Reaction {
@@ -39,6 +41,13 @@ public:
     // From the tab-split fields of one reactions line. A line that cannot be
     // read throws ErreurLecture.
     explicit Reaction(const std::vector<std::string>& champs);
+    // From the fields of a line that decouperLigne split: the same reading,
+    // without a copy of each field.
+    explicit Reaction(const ChampsLigne& champs);
+    Reaction() = default;
+    // Reads the line into this reaction, as the constructor does; every
+    // field is replaced (a reaction read again keeps its allocations).
+    void lire(const ChampsLigne& champs);
     // The same, then copies of the two inhibitor lists.
     Reaction(const std::vector<std::string>& champs, const std::vector<Inhibiteur>& inhibiteursNS_,
              const std::vector<Inhibiteur>& inhibiteursS_);
@@ -59,6 +68,10 @@ public:
                               const char* quoi);
     // Appends the pH: one value, or the midpoint of a range of two.
     void remplissage_pH(std::string texte, char separateur);
+    // The same three without a copy of the text.
+    void ajouterTerme(std::string_view terme, bool substrat);
+    void lireConstantes(std::vector<float>& valeurs, std::string_view texte, char separateur, const char* quoi);
+    void lirePH(std::string_view texte, char separateur);
 
     void ajoutInhibitions_S(Inhibiteur i);
     void ajoutInhibitions_NS(Inhibiteur i);
@@ -87,25 +100,25 @@ public:
     // Same inhibitor names in each of the two lists; sorts the four lists.
     bool memeInhibiteurs(Reaction* o);
 
-    // Canonical forms of the substrate and product lists: two lists are
-    // equal by memeContenu exactly when their forms are equal. The forms do
-    // not depend on the current order of the lists, so sorting them in place
-    // keeps the forms valid; computed at first use.
-    const std::string& cleSubstrats() const;
+    // Fingerprints of the substrate and product lists: lists equal by
+    // memeContenu have equal fingerprints (memesNoms tells whether two with
+    // equal fingerprints are). They do not depend on the current order of
+    // the lists, so sorting them in place keeps them valid; computed at
+    // first use.
+    std::uint64_t empreinteSubstrats() const;
+    std::uint64_t empreinteProduits() const;
+    // Whether two name lists are equal by memeContenu, sorting neither.
+    static bool memesNoms(const std::vector<Nom>& a, const std::vector<Nom>& b);
+
     // The linked reactions, in their order.
     std::vector<Reaction*> liens() const;
-    const std::string& cleProduits() const;
 
 private:
-    mutable std::string cleSubstrats_;
-    mutable std::string cleProduits_;
-    mutable bool clesCalculees_ = false;
-    void calculerCles() const;
+    mutable std::uint64_t empreinteSubstrats_ = 0;
+    mutable std::uint64_t empreinteProduits_ = 0;
+    mutable bool empreintesCalculees_ = false;
+    void calculerEmpreintes() const;
 };
-
-// The name folded as the case-insensitive comparisons see it: A-Z lowered,
-// cut at a NUL byte.
-std::string nomReplie(const std::string& nom);
 
 // Whether the two name lists hold the same names: a is sorted in place and
 // b, a copy, too (byte order), then compared ignoring letter case.

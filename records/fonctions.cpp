@@ -79,6 +79,27 @@ int index(char** const& argv, int argc, const char* key)
     return -1;
 }
 
+ChampsLigne decouperLigne(std::string_view ligne)
+{
+    ChampsLigne c;
+    size_t debut = 0;
+    for (;;) {
+        const size_t pos = ligne.find('\t', debut);
+        if (pos == std::string_view::npos)
+            break;
+        if (c.nombre < ChampsLigne::LUS)
+            c.champs[c.nombre] = ligne.substr(debut, pos - debut);
+        ++c.nombre;
+        debut = pos + 1;
+    }
+    if (debut < ligne.size()) {
+        if (c.nombre < ChampsLigne::LUS)
+            c.champs[c.nombre] = ligne.substr(debut);
+        ++c.nombre;
+    }
+    return c;
+}
+
 namespace {
 
 char minuscule(char c)

@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Fields of s between occurrences of d; one trailing empty field is dropped,
@@ -12,6 +13,15 @@ std::vector<std::string> split(const std::string& s, char d);
 // Pieces of s between non-overlapping occurrences of d, found left to right;
 // an empty rest after the last occurrence gives no piece.
 std::vector<std::string> split(const std::string& s, std::string d);
+
+// The first fields of a tab-separated line as split at tabs gives them
+// (one empty last field dropped), and how many fields the line has.
+struct ChampsLigne {
+    static constexpr size_t LUS = 9;
+    std::string_view champs[LUS];
+    size_t nombre = 0;
+};
+ChampsLigne decouperLigne(std::string_view ligne);
 
 // True when the whole of s is one decimal float (optional sign, digits with
 // at most one point, optional exponent) that fits a single-precision float.

@@ -152,6 +152,11 @@ bool Recherche::reactionValide(const Reaction& r)
         return false;
     if (estPresent("?", r.substrats) || estPresent("?", r.produits))
         return false;
+    return constantesValides(r);
+}
+
+bool Recherche::constantesValides(const Reaction& r) const
+{
     auto dansIntervalle = [](const Intervalle& i, const vector<float>& valeurs) {
         for (float v : valeurs)
             if (horsIntervalle(i, v))

@@ -58,6 +58,8 @@ public:
     // No output metabolite among the substrates, no input among the
     // products, no "?" name, Km, kcat and pH inside the active intervals.
     bool reactionValide(const Reaction& r);
+    // The last three conditions of reactionValide: Km, kcat and pH.
+    bool constantesValides(const Reaction& r) const;
 
     // Inhibition steps (only with an inhibitions file).
     // Forward scan of level L: the inhibitions whose inhibitor is an input

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
+#include <unordered_set>
 
 using std::set;
 using std::string;
@@ -20,52 +22,69 @@ Recherche::Recherche(Requete& requete_) : requete(requete_)
     RechercheIndexee(*this).executer();
 }
 
+void EnsembleNumeros::ajouter(std::uint32_t numero)
+{
+    if (presents_.size() <= numero)
+        presents_.resize(std::max<size_t>(numero + 1, 2 * presents_.size()), 0);
+    if (!presents_[numero]) {
+        presents_[numero] = 1;
+        numeros_.push_back(numero);
+    }
+}
+
 namespace {
 
-bool unNomParmi(const vector<Nom>& noms, const NomsReplies& replies)
+bool unNomParmi(const vector<Nom>& noms, const EnsembleNumeros& replies)
 {
-    for (const string& n : noms)
-        if (replies.count(nomReplie(n)) != 0)
+    for (const Nom& n : noms)
+        if (replies.contient(n.replie()))
             return true;
     return false;
 }
 
-NomsReplies replier(const set<string>& noms)
-{
-    NomsReplies replies;
-    for (const string& n : noms)
-        replies.insert(nomReplie(n));
-    return replies;
-}
-
-// Merges one record into a table of metabolites through its exact-name index.
-void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<string, size_t>& positions, const Nom& nom,
+// Merges one record into a table of metabolites through its name index.
+void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<std::uint32_t, size_t>& positions, const Nom& nom,
                  Reaction* r)
 {
-    const auto [it, nouveau] = positions.emplace(nom, table.size());
+    const auto [it, nouveau] = positions.emplace(nom.numero(), table.size());
     if (nouveau)
         table.push_back(Metabolite{nom, {}});
     table[it->second].reactionsImpliquees.insert(r);
 }
 
-// The lines of postings for the given keys, ascending, each once.
-template <typename Cles>
-vector<std::uint32_t> lignesDe(const std::unordered_map<string, Postings>& index, const Cles& cles)
+// The lines of an index under the given numbers, ascending, each once.
+vector<std::uint32_t> lignesDe(const Index& index, const vector<std::uint32_t>& numeros)
 {
     vector<std::uint32_t> lignes;
-    for (const string& c : cles) {
-        const auto it = index.find(c);
-        if (it != index.end())
-            lignes.insert(lignes.end(), it->second.begin(), it->second.end());
+    for (std::uint32_t n : numeros) {
+        const Postings& p = index.lignes(n);
+        lignes.insert(lignes.end(), p.begin(), p.end());
     }
     std::sort(lignes.begin(), lignes.end());
     lignes.erase(std::unique(lignes.begin(), lignes.end()), lignes.end());
     return lignes;
 }
 
+std::uint64_t cleECContexte(const Nom& ec, const Nom& contexte)
+{
+    return (static_cast<std::uint64_t>(ec.numero()) << 32) | contexte.numero();
+}
+
 } // namespace
 
-RechercheIndexee::RechercheIndexee(Recherche& recherche) : r_(recherche) {}
+RechercheIndexee::RechercheIndexee(Recherche& recherche)
+    : r_(recherche), entreesRepliees_(numerosRepliesDe(recherche.requete.entrees)),
+      sortiesRepliees_(numerosRepliesDe(recherche.requete.sorties)), inconnu_(Nom("?").replie())
+{
+}
+
+EnsembleNumeros RechercheIndexee::numerosRepliesDe(const vector<string>& textes)
+{
+    EnsembleNumeros numeros;
+    for (const string& t : textes)
+        numeros.ajouter(Nom(t).replie());
+    return numeros;
+}
 
 const LignesTexte& RechercheIndexee::lignesInhibitions()
 {
@@ -108,6 +127,17 @@ void RechercheIndexee::executer()
     }
 }
 
+bool RechercheIndexee::valide(const Reaction& r) const
+{
+    for (const Nom& s : r.substrats)
+        if (sortiesRepliees_.contient(s.replie()) || s.replie() == inconnu_)
+            return false;
+    for (const Nom& p : r.produits)
+        if (entreesRepliees_.contient(p.replie()) || p.replie() == inconnu_)
+            return false;
+    return r_.constantesValides(r);
+}
+
 void RechercheIndexee::preparerInhibitions(int L)
 {
     inhibitionsParEC_.clear();
@@ -116,11 +146,11 @@ void RechercheIndexee::preparerInhibitions(int L)
     if (!r_.requete.inhibitionsDemandees)
         return;
     for (const Inhibiteur& i : r_.inhibitionsEntrees[static_cast<size_t>(L)])
-        inhibitionsParEC_[i.numeroEC].push_back(i);
+        inhibitionsParEC_[i.numeroEC.numero()].push_back(i);
     if (L >= 1 && static_cast<size_t>(L - 1) < r_.inhibitionsSorties.size()) {
         const vector<Inhibiteur>& sorties = r_.inhibitionsSorties[static_cast<size_t>(L - 1)];
         for (size_t k = 0; k < sorties.size(); ++k)
-            inhibiteurSortieParNom_.emplace(nomReplie(sorties[k].nom), k);
+            inhibiteurSortieParNom_.emplace(sorties[k].nom.replie(), k);
     }
 }
 
@@ -141,11 +171,10 @@ void RechercheIndexee::premierPassage(Traiter traiter)
     indexReactions_->jetons = deuxNiveaux && inhibitions && requete.sortiesDefinies;
     for (size_t k = 0; k < lignesReactions_->taille(); ++k) {
         try {
-            const vector<string> champs = split(string(lignesReactions_->ligne(k)), '\t');
-            Reaction::verifierChamps(champs);
-            const Reaction r(champs);
-            indexReactions_->ajouter(static_cast<std::uint32_t>(k), champs, r);
-            traiter(champs, r);
+            const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
+            lecture_.lire(champs);
+            indexReactions_->ajouter(static_cast<std::uint32_t>(k), champs, lecture_);
+            traiter(champs, lecture_);
         } catch (const ErreurLecture& e) {
             ligneIllisible(requete.fichierReactions, requete.lignesReactions, k, e);
         }
@@ -153,34 +182,30 @@ void RechercheIndexee::premierPassage(Traiter traiter)
 }
 
 template <typename Traiter>
-void RechercheIndexee::passageIndexe(const NomsReplies& entrees, const NomsReplies& sorties, Traiter traiter)
+void RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const EnsembleNumeros& sorties,
+                                     Traiter traiter)
 {
     vector<char> candidate(lignesReactions_->taille(), 0);
-    const IndexReactions& index = *indexReactions_;
-    auto marquer = [&](const vector<Postings>& lignes, const Numerotation& numeros, const auto& cles) {
-        for (const string& c : cles)
-            for (std::uint32_t k : index.lignes(lignes, numeros, c))
-                candidate[k] = 1;
+    auto marquer = [&](const Index& index, std::uint32_t numero) {
+        for (std::uint32_t k : index.lignes(numero))
+            candidate[k] = 1;
     };
-    marquer(index.parSubstrat, index.noms, entrees);
-    marquer(index.parProduit, index.noms, sorties);
-    if (r_.requete.inhibitionsDemandees) {
-        vector<string> ecs;
-        for (const auto& [ec, positions] : inhibitionsParEC_)
-            ecs.push_back(ec);
-        marquer(index.parEC, index.ecs, ecs);
-        vector<string> noms;
-        for (const auto& [nom, position] : inhibiteurSortieParNom_)
-            noms.push_back(nom);
-        marquer(index.parJetonProduit, index.noms, noms);
-    }
+    const IndexReactions& index = *indexReactions_;
+    for (std::uint32_t n : entrees.numeros())
+        marquer(index.parSubstrat, n);
+    for (std::uint32_t n : sorties.numeros())
+        marquer(index.parProduit, n);
+    for (const auto& [ec, inhibiteurs] : inhibitionsParEC_)
+        marquer(index.parEC, ec);
+    for (const auto& [nom, position] : inhibiteurSortieParNom_)
+        marquer(index.parJetonProduit, nom);
     for (size_t k = 0; k < candidate.size(); ++k) {
         if (!candidate[k])
             continue;
         try {
-            const vector<string> champs = split(string(lignesReactions_->ligne(k)), '\t');
-            const Reaction r(champs);
-            traiter(champs, r);
+            const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
+            lecture_.lire(champs);
+            traiter(champs, lecture_);
         } catch (const ErreurLecture& e) {
             ligneIllisible(r_.requete.fichierReactions, r_.requete.lignesReactions, k, e);
         }
@@ -189,50 +214,48 @@ void RechercheIndexee::passageIndexe(const NomsReplies& entrees, const NomsRepli
 
 void RechercheIndexee::rechercheReactions(int L)
 {
-    set<string> nomsEntrees;
-    set<string> nomsSorties;
-    rechercheSubstratsProduits(L, nomsEntrees, nomsSorties);
+    EnsembleNumeros nomsEntrees;
+    EnsembleNumeros nomsSorties;
+    nomsDuNiveau(L, nomsEntrees, nomsSorties);
     preparerLiens(L);
     preparerInhibitions(L);
-    const NomsReplies repliesEntrees = replier(nomsEntrees);
-    const NomsReplies repliesSorties = replier(nomsSorties);
     const bool inhibitions = r_.requete.inhibitionsDemandees;
 
     ListeOrdonnee<Reaction> entrees;
     ListeOrdonnee<Reaction> sorties;
-    auto traiter = [&](const vector<string>& champs, const Reaction& r) {
+    auto traiter = [&](const ChampsLigne& champs, const Reaction& r) {
         if (inhibitions) {
             rechercheReactionsInhibees(L, champs, r, entrees);
             rechercheReactionsProduisantInhibiteur(L, champs, r, sorties);
         }
-        rechercheReactionCote(L, r, r.substrats, repliesEntrees, liensEntrees_.get(), entrees);
-        rechercheReactionCote(L, r, r.produits, repliesSorties, liensSorties_.get(), sorties);
+        rechercheReactionCote(L, r, r.substrats, nomsEntrees, liensEntrees_.get(), entrees);
+        rechercheReactionCote(L, r, r.produits, nomsSorties, liensSorties_.get(), sorties);
     };
     if (!indexReactions_)
         premierPassage(traiter);
     else
-        passageIndexe(repliesEntrees, repliesSorties, traiter);
+        passageIndexe(nomsEntrees, nomsSorties, traiter);
     r_.niveauxEntrees.push_back(entrees.aplatirEtVider());
     r_.niveauxSorties.push_back(sorties.aplatirEtVider());
 }
 
-void RechercheIndexee::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<string>& nomsSorties)
+void RechercheIndexee::nomsDuNiveau(int L, EnsembleNumeros& entrees, EnsembleNumeros& sorties)
 {
     if (L == 0) {
-        nomsEntrees.insert(r_.requete.entrees.begin(), r_.requete.entrees.end());
-        nomsSorties.insert(r_.requete.sorties.begin(), r_.requete.sorties.end());
+        entrees = entreesRepliees_;
+        sorties = sortiesRepliees_;
         return;
     }
     for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)]) {
         for (const Nom& p : r.produits) {
             ajoutMetaboliteEntree(p, &r);
-            nomsEntrees.insert(p);
+            entrees.ajouter(p.replie());
         }
     }
     for (Reaction& r : r_.niveauxSorties[static_cast<size_t>(L - 1)]) {
         auto enregistrer = [&](const Nom& nom) {
             ajoutMetaboliteSortie(nom, &r);
-            nomsSorties.insert(nom);
+            sorties.ajouter(nom.replie());
         };
         for (const Nom& s : r.substrats)
             enregistrer(s);
@@ -252,9 +275,9 @@ void RechercheIndexee::preparerLiens(int L)
         auto source = std::make_unique<SourceLiens>();
         ListesNiveau0& listes = *source->listes;
         listes.base = niveau0.data();
-        auto ajouter = [&](const string& nom, std::uint32_t position) {
+        auto ajouter = [&](const Nom& nom, std::uint32_t position) {
             const auto [it, nouveau] =
-                source->parNomReplie.emplace(nomReplie(nom), static_cast<std::uint32_t>(listes.listes.size()));
+                source->parNomReplie.emplace(nom.replie(), static_cast<std::uint32_t>(listes.listes.size()));
             if (nouveau)
                 listes.listes.emplace_back();
             vector<std::uint32_t>& liste = listes.listes[it->second];
@@ -264,11 +287,11 @@ void RechercheIndexee::preparerLiens(int L)
         for (std::uint32_t p = 0; p < niveau0.size(); ++p) {
             const Reaction& r = niveau0[p];
             if (!sortie) {
-                for (const string& n : r.produits)
+                for (const Nom& n : r.produits)
                     ajouter(n, p);
                 continue;
             }
-            for (const string& n : r.substrats)
+            for (const Nom& n : r.substrats)
                 ajouter(n, p);
             for (const Inhibiteur& i : r.inhibiteursS)
                 ajouter(i.nom, p);
@@ -281,7 +304,7 @@ void RechercheIndexee::preparerLiens(int L)
             for (Reaction* r : m.reactionsImpliquees)
                 positions.push_back(static_cast<std::uint32_t>(r - listes.base));
             listes.listes.push_back(std::move(positions));
-            source->enregistrementsParNomReplie[nomReplie(m.nom)].push_back(id);
+            source->enregistrementsParNomReplie[m.nom.replie()].push_back(id);
         }
         return source;
     };
@@ -292,8 +315,8 @@ void RechercheIndexee::preparerLiens(int L)
 std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteUnion(SourceLiens& source, const vector<Nom>& noms)
 {
     vector<std::uint32_t> listes;
-    for (const string& n : noms) {
-        const auto it = source.parNomReplie.find(nomReplie(n));
+    for (const Nom& n : noms) {
+        const auto it = source.parNomReplie.find(n.replie());
         if (it != source.parNomReplie.end())
             listes.push_back(it->second);
     }
@@ -313,7 +336,7 @@ std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteSequence(const Sour
 {
     vector<std::uint32_t> listes;
     for (const Inhibiteur* i : inhibiteurs) {
-        const auto it = source.enregistrementsParNomReplie.find(nomReplie(i->nom));
+        const auto it = source.enregistrementsParNomReplie.find(i->nom.replie());
         if (it != source.enregistrementsParNomReplie.end())
             listes.insert(listes.end(), it->second.begin(), it->second.end());
     }
@@ -323,10 +346,10 @@ std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteSequence(const Sour
 }
 
 void RechercheIndexee::rechercheReactionCote(int L, const Reaction& r, const vector<Nom>& nomsCote,
-                                             const NomsReplies& noms, SourceLiens* liens,
+                                             const EnsembleNumeros& noms, SourceLiens* liens,
                                              ListeOrdonnee<Reaction>& niveau)
 {
-    if (!unNomParmi(nomsCote, noms) || !r_.reactionValide(r))
+    if (!unNomParmi(nomsCote, noms) || !valide(r))
         return;
     Reaction candidat = r;
     if (L == 1)
@@ -334,59 +357,60 @@ void RechercheIndexee::rechercheReactionCote(int L, const Reaction& r, const vec
     niveau.inserer(std::move(candidat));
 }
 
-void RechercheIndexee::rechercheInhibitions(int L)
+template <typename Prendre>
+vector<Inhibiteur> RechercheIndexee::inhibitionsSelectionnees(const vector<std::uint32_t>& lignes, Prendre prendre)
 {
-    set<string> noms;
-    r_.recherchePotentielsInhibiteurs(L, noms);
-    const LignesTexte& lignes = lignesInhibitions();
-    // Lines whose inhibitor (column 2, exact) is a name of the level; a line
-    // without a column 2 names no inhibitor.
-    const vector<std::uint32_t> selection = lignesDe(indexInhibitions().parNom, noms);
-
-    // The reactions of level L-1 by folded product, in stored order.
-    std::unordered_map<string, vector<Reaction*>> producteurs;
-    if (L >= 1)
-        for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)])
-            for (const string& p : r.produits) {
-                vector<Reaction*>& liste = producteurs[nomReplie(p)];
-                if (liste.empty() || liste.back() != &r)
-                    liste.push_back(&r);
-            }
-
     vector<Inhibiteur> liste;
-    std::unordered_set<string> nomsEnregistres;
-    for (std::uint32_t k : selection) {
+    for (std::uint32_t k : lignes) {
         try {
-            Inhibiteur i = Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t'));
-            if (!r_.inhibiteurValide(i))
-                continue;
-            // The same name recorded again with the same reactions changes nothing.
-            if (L >= 1 && nomsEnregistres.insert(i.nom).second)
-                for (Reaction* r : producteurs[nomReplie(i.nom)])
-                    ajoutMetaboliteEntree(i.nom, r);
-            liste.push_back(std::move(i));
+            Inhibiteur i = Inhibiteur::lireLigne(decouperLigne(lignesInhibitions().ligne(k)));
+            if (r_.inhibiteurValide(i))
+                prendre(std::move(i), liste);
         } catch (const ErreurLecture& e) {
             ligneIllisible(r_.requete.fichierInhibitions, r_.requete.lignesInhibitions, k, e);
         }
     }
+    return liste;
+}
+
+void RechercheIndexee::rechercheInhibitions(int L)
+{
+    // Lines whose inhibitor (column 2, exact) is an input (level 0) or a
+    // product of forward level L-1.
+    EnsembleNumeros noms;
+    if (L == 0)
+        for (const string& e : r_.requete.entrees)
+            noms.ajouter(Nom(e).numero());
+    // The reactions of level L-1 by folded product, in stored order.
+    std::unordered_map<std::uint32_t, vector<Reaction*>> producteurs;
+    if (L >= 1)
+        for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)])
+            for (const Nom& p : r.produits) {
+                noms.ajouter(p.numero());
+                vector<Reaction*>& liste = producteurs[p.replie()];
+                if (liste.empty() || liste.back() != &r)
+                    liste.push_back(&r);
+            }
+    std::unordered_set<std::uint32_t> nomsEnregistres;
+    vector<Inhibiteur> liste = inhibitionsSelectionnees(lignesDe(indexInhibitions().parNom, noms.numeros()),
+                                                        [&](Inhibiteur&& i, vector<Inhibiteur>& l) {
+        // The same name recorded again with the same reactions changes nothing.
+        if (L >= 1 && nomsEnregistres.insert(i.nom.numero()).second)
+            for (Reaction* r : producteurs[i.nom.replie()])
+                ajoutMetaboliteEntree(i.nom, r);
+        l.push_back(std::move(i));
+    });
     r_.inhibitionsEntrees.push_back(std::move(liste));
 }
 
 void RechercheIndexee::rechercheInhibiteursSorties(int L)
 {
-    set<string> numerosEC;
-    r_.rechercheEnzymesSortieAInhiber(L, numerosEC);
-    const LignesTexte& lignes = lignesInhibitions();
-    vector<Inhibiteur> liste;
-    for (std::uint32_t k : lignesDe(indexInhibitions().parEC, numerosEC)) {
-        try {
-            Inhibiteur i = Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t'));
-            if (r_.inhibiteurValide(i))
-                liste.push_back(std::move(i));
-        } catch (const ErreurLecture& e) {
-            ligneIllisible(r_.requete.fichierInhibitions, r_.requete.lignesInhibitions, k, e);
-        }
-    }
+    EnsembleNumeros numerosEC;
+    for (const Reaction& r : r_.niveauxSorties[static_cast<size_t>(L)])
+        numerosEC.ajouter(r.numeroEC.numero());
+    vector<Inhibiteur> liste = inhibitionsSelectionnees(
+        lignesDe(indexInhibitions().parEC, numerosEC.numeros()),
+        [](Inhibiteur&& i, vector<Inhibiteur>& l) { l.push_back(std::move(i)); });
     attacherInhibiteursSorties(r_.niveauxSorties[static_cast<size_t>(L)], liste);
     r_.inhibitionsSorties.push_back(std::move(liste));
 }
@@ -398,19 +422,19 @@ void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, cons
     // inhibiteursNS, a name already in the list left out. Reactions that
     // start with the same lists, EC number and qualifier end with the same
     // lists, built once and shared.
-    std::unordered_map<string, vector<const Inhibiteur*>> parEC;
+    std::unordered_map<std::uint32_t, vector<const Inhibiteur*>> parEC;
     for (const Inhibiteur& i : liste)
-        parEC[i.numeroEC].push_back(&i);
-    std::map<std::tuple<string, string, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
+        parEC[i.numeroEC.numero()].push_back(&i);
+    std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
         faites;
-    std::unordered_map<string, vector<Reaction*>> reactionsParEC;
+    std::unordered_map<std::uint32_t, vector<Reaction*>> reactionsParEC;
     for (Reaction& r : niveau) {
-        const auto it = parEC.find(r.numeroEC);
+        const auto it = parEC.find(r.numeroEC.numero());
         if (it == parEC.end())
             continue;
-        reactionsParEC[r.numeroEC].push_back(&r);
-        auto [fait, nouveau] =
-            faites.try_emplace({r.numeroEC, r.contexte, r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
+        reactionsParEC[r.numeroEC.numero()].push_back(&r);
+        auto [fait, nouveau] = faites.try_emplace(
+            {cleECContexte(r.numeroEC, r.contexte), r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
         if (nouveau)
             fait->second = listesCompletees(r, it->second);
         r.inhibiteursS = fait->second.first;
@@ -419,10 +443,10 @@ void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, cons
     // Each kept record's name is recorded with every reaction of its EC
     // number, whether or not the reaction took the record; a name met again
     // on the same EC number adds nothing new.
-    std::unordered_set<string> enregistres;
+    std::unordered_set<std::uint64_t> enregistres;
     for (const Inhibiteur& i : liste) {
-        const auto it = reactionsParEC.find(i.numeroEC);
-        if (it == reactionsParEC.end() || !enregistres.insert(i.numeroEC.texte() + '\t' + i.nom.texte()).second)
+        const auto it = reactionsParEC.find(i.numeroEC.numero());
+        if (it == reactionsParEC.end() || !enregistres.insert(cleECContexte(i.numeroEC, i.nom)).second)
             continue;
         for (Reaction* r : it->second)
             ajoutMetaboliteSortie(i.nom, r);
@@ -434,37 +458,37 @@ std::pair<ListeInhibiteurs, ListeInhibiteurs> RechercheIndexee::listesCompletees
 {
     ListeInhibiteurs s = r.inhibiteursS;
     ListeInhibiteurs ns = r.inhibiteursNS;
-    std::unordered_set<string> nomsS;
-    std::unordered_set<string> nomsNS;
+    std::unordered_set<std::uint32_t> nomsS;
+    std::unordered_set<std::uint32_t> nomsNS;
     for (const Inhibiteur& x : s)
-        nomsS.insert(x.nom);
+        nomsS.insert(x.nom.numero());
     for (const Inhibiteur& x : ns)
-        nomsNS.insert(x.nom);
+        nomsNS.insert(x.nom.numero());
     for (const Inhibiteur* i : inhibiteurs) {
         if (r.contexte == i->contexte) {
-            if (nomsS.insert(i->nom).second)
+            if (nomsS.insert(i->nom.numero()).second)
                 s.push_back(*i);
-        } else if (nomsNS.insert(i->nom).second) {
+        } else if (nomsNS.insert(i->nom.numero()).second) {
             ns.push_back(*i);
         }
     }
     return {std::move(s), std::move(ns)};
 }
 
-void RechercheIndexee::rechercheReactionsInhibees(int L, const vector<string>& champs, const Reaction& r,
+void RechercheIndexee::rechercheReactionsInhibees(int L, const ChampsLigne&, const Reaction& r,
                                                   ListeOrdonnee<Reaction>& niveau)
 {
-    const auto it = inhibitionsParEC_.find(champs[0]);
+    const auto it = inhibitionsParEC_.find(r.numeroEC.numero());
     if (it == inhibitionsParEC_.end())
         return;
-    auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace(champs[0] + '\t' + champs[2]);
+    auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace(cleECContexte(r.numeroEC, r.contexte));
     InhibiteursDeLigne& inhibiteurs = cache->second;
     if (nouveau) {
         vector<Inhibiteur> memeContexte;
         vector<Inhibiteur> autreContexte;
         vector<const Inhibiteur*> ordre;
         // The records of the line's EC number only: estInhibee keeps their order.
-        estInhibee(champs[0], champs[2], it->second, memeContexte, autreContexte);
+        estInhibee(r.numeroEC, r.contexte, it->second, memeContexte, autreContexte);
         for (const vector<Inhibiteur>* part : {&memeContexte, &autreContexte})
             for (const Inhibiteur& i : *part)
                 ordre.push_back(&i);
@@ -473,28 +497,34 @@ void RechercheIndexee::rechercheReactionsInhibees(int L, const vector<string>& c
         inhibiteurs.memeContexte = std::move(memeContexte);
         inhibiteurs.autreContexte = std::move(autreContexte);
     }
+    if (!valide(r))
+        return;
     Reaction candidat = r;
     candidat.inhibiteursNS = inhibiteurs.autreContexte;
     candidat.inhibiteursS = inhibiteurs.memeContexte;
-    if (!r_.reactionValide(candidat))
-        return;
     candidat.recetteLiens = inhibiteurs.liens;
     niveau.inserer(std::move(candidat));
 }
 
-void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const vector<string>& champs,
+void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const ChampsLigne& champs,
                                                               const Reaction& r, ListeOrdonnee<Reaction>& niveau)
 {
     if (L == 0 || inhibiteurSortieParNom_.empty())
         return;
     const vector<Inhibiteur>& inhibiteurs = r_.inhibitionsSorties[static_cast<size_t>(L - 1)];
-    for (const string& jeton : split(champs[4], string("-+-"))) {
-        const auto it = inhibiteurSortieParNom_.find(nomReplie(jeton));
+    const std::string_view colonne = champs.champs[4];
+    // The raw tokens of the product column, as split at "-+-" gives them.
+    for (size_t debut = 0; debut < colonne.size();) {
+        size_t fin = colonne.find("-+-", debut);
+        if (fin == std::string_view::npos)
+            fin = colonne.size();
+        const auto it = inhibiteurSortieParNom_.find(Nom(colonne.substr(debut, fin - debut)).replie());
+        debut = fin + 3;
         if (it == inhibiteurSortieParNom_.end())
             continue;
         // Every further matching pair would build the same reaction, with
         // the same outcome: the first pair decides for the line.
-        if (!r_.reactionValide(r))
+        if (!valide(r))
             return;
         Reaction candidat = r;
         if (L == 1)

@@ -9,9 +9,10 @@
 // of reading every line at every level, it parses every line once, indexes
 // the lines by the names and EC numbers that a later level looks up, and
 // then visits only the lines that some handler can take, in text order.
-// The differential check (tests/differential) compares it with the level
-// loop on generated cases; the families "random", "layered", "index" and
-// "level2" aim at it.
+// Names are compared by their numbers (Nom.h): equal ignoring letter case
+// exactly when their folded numbers are. The differential check
+// (tests/differential) compares it with the level loop on generated cases;
+// the families "random", "layered", "index" and "level2" aim at it.
 #pragma once
 
 #include "records/Inhibiteur.h"
@@ -23,17 +24,24 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
-#include <string>
 #include <unordered_map>
 #include <utility>
-#include <unordered_set>
 #include <vector>
 
 class Recherche;
 
-// Folded names (see nomReplie), for the case-insensitive candidate tests.
-using NomsReplies = std::unordered_set<std::string>;
+// A set of name numbers (folded or exact), with their list in the order
+// they came.
+class EnsembleNumeros {
+public:
+    void ajouter(std::uint32_t numero);
+    bool contient(std::uint32_t numero) const { return numero < presents_.size() && presents_[numero]; }
+    const std::vector<std::uint32_t>& numeros() const { return numeros_; }
+
+private:
+    std::vector<std::uint32_t> numeros_;
+    std::vector<char> presents_;
+};
 
 class RechercheIndexee {
 public:
@@ -43,13 +51,19 @@ public:
 
 private:
     Recherche& r_;
-    // Exact name -> position in metabolitesEntrees / metabolitesSorties.
-    std::unordered_map<std::string, size_t> positionsEntrees_;
-    std::unordered_map<std::string, size_t> positionsSorties_;
+    // The query's names, folded, for the validity test.
+    EnsembleNumeros entreesRepliees_;
+    EnsembleNumeros sortiesRepliees_;
+    std::uint32_t inconnu_; // "?"
+    // Name number -> position in metabolitesEntrees / metabolitesSorties.
+    std::unordered_map<std::uint32_t, size_t> positionsEntrees_;
+    std::unordered_map<std::uint32_t, size_t> positionsSorties_;
     std::unique_ptr<LignesTexte> lignesReactions_;
     std::unique_ptr<IndexReactions> indexReactions_;
     std::unique_ptr<LignesTexte> lignesInhibitions_;
     std::unique_ptr<IndexInhibitions> indexInhibitions_;
+    // The reaction of the line being read, read again for every line.
+    Reaction lecture_;
 
     // What the links of level-1 reactions are made of, for one side: lists
     // of level-0 positions by folded name (for the union of the tables'
@@ -57,8 +71,8 @@ private:
     // handlers that follow the table's order).
     struct SourceLiens {
         std::shared_ptr<ListesNiveau0> listes = std::make_shared<ListesNiveau0>();
-        std::unordered_map<std::string, std::uint32_t> parNomReplie;
-        std::unordered_map<std::string, std::vector<std::uint32_t>> enregistrementsParNomReplie;
+        std::unordered_map<std::uint32_t, std::uint32_t> parNomReplie;
+        std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> enregistrementsParNomReplie;
         std::unordered_map<std::string, std::shared_ptr<const RecetteLiens>> unions; // key: the list ids' bytes
     };
     std::unique_ptr<SourceLiens> liensEntrees_;
@@ -66,7 +80,7 @@ private:
 
     // Per level: the forward inhibition list of the level by EC number, and
     // the first record of each folded name of the backward list of L-1.
-    std::unordered_map<std::string, std::vector<Inhibiteur>> inhibitionsParEC_;
+    std::unordered_map<std::uint32_t, std::vector<Inhibiteur>> inhibitionsParEC_;
     // The inhibitor lists of the inhibited reactions of the level, built once
     // per EC number and qualifier and shared by all their reactions.
     struct InhibiteursDeLigne {
@@ -74,14 +88,16 @@ private:
         ListeInhibiteurs autreContexte;
         std::shared_ptr<const RecetteLiens> liens;
     };
-    std::unordered_map<std::string, InhibiteursDeLigne> inhibiteursParECContexte_; // key: EC "\t" qualifier
-    std::unordered_map<std::string, size_t> inhibiteurSortieParNom_;
+    std::unordered_map<std::uint64_t, InhibiteursDeLigne> inhibiteursParECContexte_;
+    std::unordered_map<std::uint32_t, size_t> inhibiteurSortieParNom_;
 
     const LignesTexte& lignesInhibitions();
     const IndexInhibitions& indexInhibitions();
+    // The numbers of texts of the query: folded, or exact.
+    static EnsembleNumeros numerosRepliesDe(const std::vector<std::string>& textes);
 
     void rechercheReactions(int L);
-    void rechercheSubstratsProduits(int L, std::set<std::string>& nomsEntrees, std::set<std::string>& nomsSorties);
+    void nomsDuNiveau(int L, EnsembleNumeros& entrees, EnsembleNumeros& sorties);
     void preparerInhibitions(int L);
     // The first pass: every line is parsed (so that the first unreadable
     // line ends the run whatever the query) and indexed.
@@ -89,18 +105,22 @@ private:
     void premierPassage(Traiter traiter);
     // Later passes: only the lines that some handler can take.
     template <typename Traiter>
-    void passageIndexe(const NomsReplies& entrees, const NomsReplies& sorties, Traiter traiter);
+    void passageIndexe(const EnsembleNumeros& entrees, const EnsembleNumeros& sorties, Traiter traiter);
+    // Recherche::reactionValide, with the names compared by number.
+    bool valide(const Reaction& r) const;
 
     // The two line handlers but for their side: nomsCote are the reaction's
     // substrates (forward) or products (backward).
     void rechercheReactionCote(int L, const Reaction& r, const std::vector<Nom>& nomsCote,
-                               const NomsReplies& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau);
-    void rechercheReactionsInhibees(int L, const std::vector<std::string>& champs, const Reaction& r,
+                               const EnsembleNumeros& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau);
+    void rechercheReactionsInhibees(int L, const ChampsLigne& champs, const Reaction& r,
                                     ListeOrdonnee<Reaction>& niveau);
-    void rechercheReactionsProduisantInhibiteur(int L, const std::vector<std::string>& champs, const Reaction& r,
+    void rechercheReactionsProduisantInhibiteur(int L, const ChampsLigne& champs, const Reaction& r,
                                                 ListeOrdonnee<Reaction>& niveau);
     void rechercheInhibitions(int L);
     void rechercheInhibiteursSorties(int L);
+    template <typename Prendre>
+    std::vector<Inhibiteur> inhibitionsSelectionnees(const std::vector<std::uint32_t>& lignes, Prendre prendre);
     void attacherInhibiteursSorties(std::vector<Reaction>& niveau, const std::vector<Inhibiteur>& liste);
     // The lists of r completed with the records of its EC number, as
     // ajoutInhibitions_S and ajoutInhibitions_NS would complete them.
