@@ -1,15 +1,11 @@
 #include "records/ListeOrdonnee.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
 Reaction& reaction(Reaction& r) { return r; }
 Reaction& reaction(Reaction* r) { return *r; }
-
-Reaction* adresse(Reaction&) { return nullptr; }
-Reaction* adresse(Reaction* r) { return r; }
 
 // The sort that memeContenu applies to the list it is called on.
 void trier(std::vector<Nom>& noms)
@@ -18,47 +14,40 @@ void trier(std::vector<Nom>& noms)
         std::sort(noms.begin(), noms.end());
 }
 
-CleGroupe groupe(const Reaction& r)
-{
-    return CleGroupe{r.numeroEC, r.contexte, r.substrats.size()};
-}
-
 } // namespace
 
-bool CleGroupe::operator<(const CleGroupe& o) const
+template <typename Element>
+bool ListeOrdonnee<Element>::CleSerie::operator<(const CleSerie& o) const
 {
     if (const int c = numeroEC.compare(o.numeroEC); c != 0)
         return c < 0;
     if (const int c = contexte.compare(o.contexte); c != 0)
         return c < 0;
-    return substrats < o.substrats;
+    if (substrats != o.substrats)
+        return substrats < o.substrats;
+    return produits < o.produits;
 }
 
-size_t HachageCleGroupe::operator()(const CleGroupe& c) const
+template <typename Element>
+size_t ListeOrdonnee<Element>::HachageCleSerie::operator()(const CleSerie& c) const
 {
     return (static_cast<size_t>(c.numeroEC.numero()) * 0x9e3779b97f4a7c15ULL)
-         ^ (static_cast<size_t>(c.contexte.numero()) * 0xc2b2ae3d27d4eb4fULL) ^ c.substrats;
+         ^ (static_cast<size_t>(c.contexte.numero()) * 0xc2b2ae3d27d4eb4fULL) ^ (size_t{c.substrats} << 40)
+         ^ c.produits;
+}
+
+template <typename Element>
+typename ListeOrdonnee<Element>::CleSerie ListeOrdonnee<Element>::cleDe(const Reaction& r)
+{
+    return CleSerie{r.numeroEC, r.contexte, static_cast<std::uint32_t>(r.substrats.size()),
+                    static_cast<std::uint32_t>(r.produits.size())};
 }
 
 template <typename Element>
 const typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::serie(const Reaction& r) const
 {
-    const auto g = groupes_.find(groupe(r));
-    if (g == groupes_.end())
-        return nullptr;
-    const auto it = g->second.find(r.produits.size());
-    return it == g->second.end() ? nullptr : &it->second;
-}
-
-template <typename Element>
-std::vector<const CleGroupe*> ListeOrdonnee<Element>::groupesTries() const
-{
-    std::vector<const CleGroupe*> cles;
-    cles.reserve(groupes_.size());
-    for (const auto& [c, series] : groupes_)
-        cles.push_back(&c);
-    std::sort(cles.begin(), cles.end(), [](const CleGroupe* a, const CleGroupe* b) { return *a < *b; });
-    return cles;
+    const auto it = series_.find(cleDe(r));
+    return it == series_.end() ? nullptr : &it->second;
 }
 
 template <typename Element>
@@ -70,16 +59,15 @@ bool ListeOrdonnee<Element>::inserer(Reaction& r)
         Serie* s = placer(r);
         if (s == nullptr)
             return false;
-        s->elements.push_back(&r);
+        ajouterDevant(*s, &r);
         adresses_.insert(&r);
-        return true;
     } else {
         Serie* s = placer(r);
         if (s == nullptr)
             return false;
-        s->elements.push_back(r);
-        return true;
+        ajouterDevant(*s, Reaction(r));
     }
+    return true;
 }
 
 template <typename Element>
@@ -91,27 +79,35 @@ bool ListeOrdonnee<Element>::inserer(Reaction&& r)
         Serie* s = placer(r);
         if (s == nullptr)
             return false;
-        s->elements.push_back(std::move(r));
+        ajouterDevant(*s, std::move(r));
         return true;
     }
 }
 
 template <typename Element>
+void ListeOrdonnee<Element>::ajouterDevant(Serie& s, Element&& e)
+{
+    const auto place = static_cast<std::uint32_t>(elements_.size());
+    elements_.push_back(std::move(e));
+    suivants_.push_back(s.tete);
+    s.tete = place;
+    if (s.queue == AUCUN)
+        s.queue = place;
+}
+
+template <typename Element>
 typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction& r)
 {
-    std::map<size_t, Serie>& series = groupes_[groupe(r)];
-    const size_t np = r.produits.size();
-    auto it = series.lower_bound(np);
-    const bool serieExiste = it != series.end() && it->first == np;
-    if (serieExiste) {
-        std::vector<Element>& elements = it->second.elements;
+    const CleSerie cle = cleDe(r);
+    const auto [it, nouvelle] = series_.try_emplace(cle, Serie{AUCUN, AUCUN, 0});
+    if (!nouvelle) {
         // The walk, from the front of the run: each stored reaction is
         // compared by operator<, which sorts its substrates, and its
         // products too when the substrates are equal; the walk passes it
         // when both are equal.
         size_t passes = 0;
-        for (auto e = elements.rbegin(); e != elements.rend(); ++e, ++passes) {
-            Reaction& stockee = reaction(*e);
+        for (std::uint32_t k = it->second.tete; k != AUCUN; k = suivants_[k], ++passes) {
+            Reaction& stockee = reaction(elements_[k]);
             trier(stockee.substrats);
             const bool memesSubstrats = stockee.empreinteSubstrats() == r.empreinteSubstrats()
                                      && Reaction::memesNoms(stockee.substrats, r.substrats);
@@ -124,14 +120,18 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
         if (passes > 0)
             return nullptr;
     }
-    // The reaction before the stop point is the last of the previous run: its
-    // operator!= sorts its substrates when EC number, qualifier and substrate
-    // count are r's (its product count then differs), that is when that run
-    // is of the same group.
-    if (it != series.begin())
-        trier(reaction(std::prev(it)->second.elements.front()).substrats);
-    if (!serieExiste)
-        it = series.emplace_hint(it, np, Serie{});
+    // The reaction before the stop point is the last of the previous run in
+    // the list: its operator!= sorts its substrates when EC number, qualifier
+    // and substrate count are r's (its product count then differs), that is
+    // when that run has r's keys but a smaller product count.
+    for (CleSerie precedente = cle; precedente.produits > 0;) {
+        --precedente.produits;
+        const auto p = series_.find(precedente);
+        if (p != series_.end()) {
+            trier(reaction(elements_[p->second.queue]).substrats);
+            break;
+        }
+    }
     ++it->second.version;
     return &it->second;
 }
@@ -139,44 +139,72 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
 template <typename Element>
 void ListeOrdonnee<Element>::charger(const std::vector<Element>& liste)
 {
-    groupes_.clear();
+    elements_.clear();
+    suivants_.clear();
+    series_.clear();
     adresses_.clear();
+    elements_.reserve(liste.size());
+    // From the back, each element in front of the ones that follow it.
     for (auto e = liste.rbegin(); e != liste.rend(); ++e) {
-        Reaction& r = reaction(const_cast<Element&>(*e));
-        groupes_[groupe(r)][r.produits.size()].elements.push_back(*e);
-        if (Reaction* a = adresse(const_cast<Element&>(*e)))
-            adresses_.insert(a);
+        Element copie = *e;
+        const auto [it, nouvelle] = series_.try_emplace(cleDe(reaction(copie)), Serie{AUCUN, AUCUN, 0});
+        if constexpr (std::is_pointer_v<Element>)
+            adresses_.insert(copie);
+        ajouterDevant(it->second, std::move(copie));
     }
+}
+
+template <typename Element>
+std::vector<std::uint32_t> ListeOrdonnee<Element>::ordre() const
+{
+    std::vector<std::pair<const CleSerie*, const Serie*>> series;
+    series.reserve(series_.size());
+    for (const auto& [cle, s] : series_)
+        series.emplace_back(&cle, &s);
+    std::sort(series.begin(), series.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    std::vector<std::uint32_t> places;
+    places.reserve(elements_.size());
+    for (const auto& [cle, s] : series)
+        for (std::uint32_t k = s->tete; k != AUCUN; k = suivants_[k])
+            places.push_back(k);
+    return places;
 }
 
 template <typename Element>
 std::vector<Element> ListeOrdonnee<Element>::aplatir() const
 {
     std::vector<Element> liste;
-    for (const CleGroupe* c : groupesTries())
-        for (const auto& [np, s] : groupes_.at(*c))
-            liste.insert(liste.end(), s.elements.rbegin(), s.elements.rend());
+    liste.reserve(elements_.size());
+    for (std::uint32_t k : ordre())
+        liste.push_back(elements_[k]);
     return liste;
 }
 
 template <typename Element>
 std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
 {
-    size_t total = 0;
-    for (const auto& [c, series] : groupes_)
-        for (const auto& [np, s] : series)
-            total += s.elements.size();
-    std::vector<Element> liste;
-    liste.reserve(total);
-    // Each run is released as soon as it is moved out, so that the list and
-    // its runs are not held twice at once.
-    for (const CleGroupe* c : groupesTries())
-        for (auto& [np, s] : groupes_.at(*c)) {
-            for (auto e = s.elements.rbegin(); e != s.elements.rend(); ++e)
-                liste.push_back(std::move(*e));
-            std::vector<Element>().swap(s.elements);
+    // The elements are put in list order where they stand, one cycle of the
+    // permutation after the other, so that they are never held twice.
+    std::vector<std::uint32_t> places = ordre();
+    const std::uint32_t n = static_cast<std::uint32_t>(places.size());
+    for (std::uint32_t debut = 0; debut < n; ++debut) {
+        if (places[debut] == debut || places[debut] == AUCUN)
+            continue;
+        Element enAttente = std::move(elements_[debut]);
+        std::uint32_t k = debut;
+        while (places[k] != debut) {
+            elements_[k] = std::move(elements_[places[k]]);
+            const std::uint32_t suivant = places[k];
+            places[k] = AUCUN;
+            k = suivant;
         }
-    groupes_.clear();
+        elements_[k] = std::move(enAttente);
+        places[k] = AUCUN;
+    }
+    std::vector<Element> liste = std::move(elements_);
+    elements_ = {};
+    std::vector<std::uint32_t>().swap(suivants_);
+    series_.clear();
     adresses_.clear();
     return liste;
 }
