@@ -30,21 +30,9 @@ namespace {
 
 const string EAU = "H2O";
 
-// Columns 0 and 2 of an inhibitions line as split at tabs gives them; the
-// second is absent (false) when the line has fewer than three fields.
-bool colonnes0et2(std::string_view ligne, std::string_view& ec, std::string_view& nom)
+std::uint64_t cleECContexte(const Reaction& r)
 {
-    const size_t tab0 = ligne.find('\t');
-    ec = ligne.substr(0, tab0);
-    if (tab0 == std::string_view::npos)
-        return false;
-    const size_t tab1 = ligne.find('\t', tab0 + 1);
-    if (tab1 == std::string_view::npos)
-        return false;
-    const size_t tab2 = ligne.find('\t', tab1 + 1);
-    nom = ligne.substr(tab1 + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab1 - 1);
-    // An empty last field is no field at all.
-    return !(nom.empty() && tab2 == std::string_view::npos);
+    return (static_cast<std::uint64_t>(r.numeroEC.numero()) << 32) | r.contexte.numero();
 }
 
 } // namespace
@@ -80,13 +68,14 @@ void TraitementRapide::distance1()
 namespace {
 
 // One join of forward level e and backward level s, as the straightforward
-// join does it, over run-based lists.
+// join does it, over run-based lists and with names compared by number.
 class JointureRapide {
 public:
     JointureRapide(Traitement& t, int e, int s)
-        : t_(t), e_(e), s_(s), inhibitions_(t.rechercheTraitee->requete.inhibitionsDemandees),
-          communs_(t.metabolitesCommuns.begin(), t.metabolitesCommuns.end()), liens_(reseau_)
+        : t_(t), e_(e), s_(s), inhibitions_(t.rechercheTraitee->requete.inhibitionsDemandees), liens_(reseau_)
     {
+        for (const string& nom : t.metabolitesCommuns)
+            communs_.ajouter(Nom(nom).numero());
         reseau_.charger(t_.reactionsReseau);
         entree_.charger(t_.reactionsEntree);
         sortie_.charger(t_.reactionsSortie);
@@ -97,9 +86,9 @@ public:
         Recherche& recherche = *t_.rechercheTraitee;
         vector<Reaction>& niveauEntree = recherche.niveauxEntrees[static_cast<size_t>(e_)];
         for (const Reaction& r : niveauEntree)
-            for (const string& p : r.produits)
-                if (p != EAU)
-                    produitsEntree_.insert(p);
+            for (const Nom& p : r.produits)
+                if (p != eau_)
+                    produitsEntree_.ajouter(p.numero());
         for (Reaction& r : recherche.niveauxSorties[static_cast<size_t>(s_)])
             coteSortie(r);
         for (Reaction& r : niveauEntree)
@@ -108,9 +97,9 @@ public:
         t_.reactionsEntree = entree_.aplatir();
         t_.reactionsSortie = sortie_.aplatir();
         if (Requete::_verbose) {
-            std::cerr << "Number of intermediate input products:    " << produitsEntree_.size() << "\n";
-            std::cerr << "Number of intermediate output substrates: " << substratsSortie_.size() << "\n";
-            std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie_.size() << "\n";
+            std::cerr << "Number of intermediate input products:    " << produitsEntree_.numeros().size() << "\n";
+            std::cerr << "Number of intermediate output substrates: " << substratsSortie_.numeros().size() << "\n";
+            std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie_.numeros().size() << "\n";
         }
         return inseres_;
     }
@@ -120,12 +109,12 @@ private:
     const int e_;
     const int s_;
     const bool inhibitions_;
-    // Only their sizes are shown: hashed sets do.
-    std::unordered_set<string> produitsEntree_;
-    std::unordered_set<string> substratsSortie_;
-    std::unordered_set<string> inhibiteursSortie_;
-    // Names met again and again go into the ordered set once.
-    std::unordered_set<string> communs_;
+    // Names are compared exactly here: by number.
+    const Nom eau_{EAU};
+    EnsembleNumeros produitsEntree_;
+    EnsembleNumeros substratsSortie_;
+    EnsembleNumeros inhibiteursSortie_;
+    EnsembleNumeros communs_;
     // Whether an inhibitor list names a forward product, by list: lists
     // shared by many reactions are read once.
     std::unordered_map<std::uint64_t, bool> listesLues_;
@@ -135,9 +124,9 @@ private:
     InsertionLiens liens_;
     int inseres_ = 0;
 
-    void commun(const string& nom)
+    void commun(const Nom& nom)
     {
-        if (communs_.insert(nom).second)
+        if (communs_.ajouter(nom.numero()))
             t_.metabolitesCommuns.insert(nom);
     }
 
@@ -157,10 +146,10 @@ private:
         if (!nouvelle)
             return it->second;
         for (const Inhibiteur& i : liste) {
-            if (i.nom == EAU)
+            if (i.nom == eau_)
                 continue;
-            inhibiteursSortie_.insert(i.nom);
-            if (produitsEntree_.count(i.nom) != 0) {
+            inhibiteursSortie_.ajouter(i.nom.numero());
+            if (produitsEntree_.contient(i.nom.numero())) {
                 commun(i.nom);
                 it->second = true;
             }
@@ -174,11 +163,11 @@ private:
     {
         bool ajoutee = false;
         for (size_t k = 0; k < r.substrats.size(); ++k) {
-            const string x = r.substrats[k];
-            if (x == EAU)
+            const Nom x = r.substrats[k];
+            if (x == eau_)
                 continue;
-            substratsSortie_.insert(x);
-            if (produitsEntree_.count(x) == 0)
+            substratsSortie_.ajouter(x.numero());
+            if (!produitsEntree_.contient(x.numero()))
                 continue;
             commun(x);
             if (!ajoutee) {
@@ -198,10 +187,10 @@ private:
     void coteEntree(Reaction& r)
     {
         for (size_t k = 0; k < r.produits.size(); ++k) {
-            const string p = r.produits[k];
-            if (p == EAU)
+            const Nom p = r.produits[k];
+            if (p == eau_)
                 continue;
-            if (substratsSortie_.count(p) != 0 || (inhibitions_ && inhibiteursSortie_.count(p) != 0)) {
+            if (substratsSortie_.contient(p.numero()) || (inhibitions_ && inhibiteursSortie_.contient(p.numero()))) {
                 ajouter(r, entree_, e_);
                 return;
             }
@@ -220,20 +209,22 @@ namespace {
 
 // The inhibitions lines that name an EC number and a metabolite of the
 // network, read into records and grouped by EC number, in text order.
-std::unordered_map<string, vector<Inhibiteur>> inhibitionsPrises(Requete& requete,
-                                                                  const std::unordered_set<string>& nomsReactions,
-                                                                  const std::unordered_set<string>& metabolites)
+std::unordered_map<std::uint32_t, vector<Inhibiteur>> inhibitionsPrises(Requete& requete,
+                                                                         const EnsembleNumeros& nomsReactions,
+                                                                         const EnsembleNumeros& metabolites)
 {
-    std::unordered_map<string, vector<Inhibiteur>> prisParEC;
+    std::unordered_map<std::uint32_t, vector<Inhibiteur>> prisParEC;
     const LignesTexte lignes(requete.fluxInhibitions.view());
     for (size_t k = 0; k < lignes.taille(); ++k) {
-        std::string_view ec;
-        std::string_view nom;
-        if (!colonnes0et2(lignes.ligne(k), ec, nom) || nomsReactions.count(string(ec)) == 0
-            || metabolites.count(string(nom)) == 0)
+        const ChampsLigne champs = decouperLigne(lignes.ligne(k));
+        // A text that no record holds names nothing of the network.
+        Nom ec;
+        Nom nom;
+        if (champs.nombre < 3 || !Nom::trouver(champs.champs[0], ec) || !nomsReactions.contient(ec.numero())
+            || !Nom::trouver(champs.champs[2], nom) || !metabolites.contient(nom.numero()))
             continue;
         try {
-            prisParEC[string(ec)].push_back(Inhibiteur::lireLigne(split(string(lignes.ligne(k)), '\t')));
+            prisParEC[ec.numero()].push_back(Inhibiteur::lireLigne(champs));
         } catch (const ErreurLecture& e) {
             ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
         }
@@ -245,22 +236,23 @@ std::unordered_map<string, vector<Inhibiteur>> inhibitionsPrises(Requete& requet
 
 void TraitementRapide::attacherInhibiteurs()
 {
-    // Membership tests only: hashed sets.
-    std::unordered_set<string> nomsReactions;
-    std::unordered_set<string> metabolitesReseau;
+    EnsembleNumeros nomsReactions;
+    EnsembleNumeros metabolitesReseau;
     for (Reaction* r : t_.reactionsReseau) {
-        nomsReactions.insert(r->numeroEC);
-        metabolitesReseau.insert(r->substrats.begin(), r->substrats.end());
-        metabolitesReseau.insert(r->produits.begin(), r->produits.end());
+        nomsReactions.ajouter(r->numeroEC.numero());
+        for (const Nom& s : r->substrats)
+            metabolitesReseau.ajouter(s.numero());
+        for (const Nom& p : r->produits)
+            metabolitesReseau.ajouter(p.numero());
     }
-    if (nomsReactions.empty())
+    if (nomsReactions.numeros().empty())
         return;
     const auto prisParEC = inhibitionsPrises(t_.rechercheTraitee->requete, nomsReactions, metabolitesReseau);
     // The records that the reactions of one EC number and qualifier take,
     // in text order: those of the qualifier, then the others.
-    std::map<std::pair<string, string>, std::pair<ListeInhibiteurs, ListeInhibiteurs>> ajouts;
+    std::unordered_map<std::uint64_t, std::pair<ListeInhibiteurs, ListeInhibiteurs>> ajouts;
     auto ajoutsDe = [&](const Reaction& r, const vector<Inhibiteur>& pris) -> const auto& {
-        auto [ajout, premier] = ajouts.try_emplace({r.numeroEC, r.contexte});
+        auto [ajout, premier] = ajouts.try_emplace(cleECContexte(r));
         if (premier) {
             vector<Inhibiteur> memes;
             vector<Inhibiteur> autres;
@@ -272,14 +264,14 @@ void TraitementRapide::attacherInhibiteurs()
     };
     // Reactions that start with the same lists, EC number and qualifier end
     // with the same lists, built once and shared.
-    std::map<std::tuple<string, string, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
+    std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
         faites;
     for (Reaction* r : t_.reactionsReseau) {
-        const auto pris = prisParEC.find(r->numeroEC);
+        const auto pris = prisParEC.find(r->numeroEC.numero());
         if (pris == prisParEC.end())
             continue;
         auto [fait, nouveau] =
-            faites.try_emplace({r->numeroEC, r->contexte, r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
+            faites.try_emplace({cleECContexte(*r), r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
         if (nouveau) {
             const auto& [memes, autres] = ajoutsDe(*r, pris->second);
             ListeInhibiteurs s = r->inhibiteursS;

@@ -15,7 +15,7 @@ inline constexpr const char* SBO_INHIBITEUR = "SBO:0000020";
 
 // The species name of a reaction's enzyme: its EC number with -ec, else its
 // enzyme name.
-inline const std::string& cleEnzyme(const Reaction& r, const Interrupteurs& interrupteurs)
+inline const Nom& cleEnzyme(const Reaction& r, const Interrupteurs& interrupteurs)
 {
     return interrupteurs.use_ec_number ? r.numeroEC : r.nomEnzyme;
 }
@@ -49,7 +49,7 @@ inline void ouvertureReaction(std::string& texte, int numero, bool reversible)
 // The references of a list of names; an empty list element is invalid
 // SBML, so an empty list writes nothing. id gives a name's identifier.
 template <typename Identifiant>
-void listeReferences(std::string& texte, const std::vector<Nom>& noms, const char* element, Identifiant id)
+void listeReferences(std::string& texte, const std::vector<Nom>& noms, const char* element, Identifiant&& id)
 {
     if (noms.empty())
         return;
@@ -65,6 +65,12 @@ void listeReferences(std::string& texte, const std::vector<Nom>& noms, const cha
     texte += element;
     texte += ">\n";
 }
+
+inline constexpr const char* OUVERTURE_ESPECES = "        <listOfSpecies>\n";
+inline constexpr const char* FERMETURE_ESPECES = "        </listOfSpecies>\n";
+
+// One species element of the listOfSpecies.
+void ligneEspece(std::string& texte, const std::string& id, const std::string& nom);
 
 inline constexpr const char* OUVERTURE_MODIFICATEURS = "                <listOfModifiers>\n";
 inline constexpr const char* FERMETURE_REACTION = "                </listOfModifiers>\n            </reaction>\n";

@@ -30,22 +30,26 @@ using std::vector;
 
 namespace {
 
-// The species table with fast lookups: the table is ordered by name for the
-// listOfSpecies, but a large network looks names up millions of times.
-// Lists of inhibitors shared by many reactions are registered once.
+// The species, by the number of their name: the identifiers are given as
+// remplirEspeceToId2_xml gives them, and the listOfSpecies comes in name
+// order at the end. Lists of inhibitors shared by many reactions are
+// registered once.
 class Especes {
 public:
     explicit Especes(const Interrupteurs& interrupteurs) : interrupteurs_(interrupteurs) {}
-    map<string, string> table;
-    int compteurId = 0;
 
-    void enregistrer(const string& nom)
+    int compteurId() const { return static_cast<int>(noms_.size()); }
+
+    void enregistrer(const Nom& nom)
     {
-        if (ids_.count(nom) != 0)
+        if (numeros_.size() <= nom.numero())
+            numeros_.resize(std::max<size_t>(nom.numero() + 1, 2 * numeros_.size()), 0);
+        std::uint32_t& numero = numeros_[nom.numero()];
+        if (numero != 0)
             return;
-        remplirEspeceToId2_xml(nom, table, compteurId);
-        const auto it = table.find(nom);
-        ids_.emplace(it->first, &it->second);
+        noms_.push_back(nom);
+        numero = static_cast<std::uint32_t>(noms_.size());
+        ids_.push_back("s" + std::to_string(numero));
     }
     void enregistrer(const ListeInhibiteurs& liste)
     {
@@ -58,36 +62,52 @@ public:
     void enregistrer(const Reaction& r)
     {
         enregistrer(cleEnzyme(r, interrupteurs_));
-        for (const string& s : r.substrats)
+        for (const Nom& s : r.substrats)
             enregistrer(s);
-        for (const string& p : r.produits)
+        for (const Nom& p : r.produits)
             enregistrer(p);
         enregistrer(r.inhibiteursNS);
         enregistrer(r.inhibiteursS);
     }
-    const string& id(const string& nom) const { return *ids_.at(nom); }
+    const string& id(const Nom& nom) const { return ids_[numeros_[nom.numero()] - 1]; }
+
+    // The listOfSpecies, as texteEspeces writes it from the name-ordered table.
+    string texte() const
+    {
+        if (noms_.empty())
+            return string();
+        vector<std::uint32_t> ordre(noms_.size());
+        for (std::uint32_t k = 0; k < ordre.size(); ++k)
+            ordre[k] = k;
+        std::sort(ordre.begin(), ordre.end(), [&](std::uint32_t a, std::uint32_t b) { return noms_[a] < noms_[b]; });
+        string especes = OUVERTURE_ESPECES;
+        for (std::uint32_t k : ordre)
+            ligneEspece(especes, ids_[k], noms_[k]);
+        especes += FERMETURE_ESPECES;
+        return especes;
+    }
 
 private:
     const Interrupteurs& interrupteurs_;
-    std::unordered_map<std::string_view, const string*> ids_; // views of the table's keys
+    vector<std::uint32_t> numeros_; // by name number: the species number, 0 for none yet
+    vector<Nom> noms_;              // by species number - 1
+    vector<string> ids_;            // likewise
     std::unordered_set<std::uint64_t> listesVues_;
 };
 
-// The inhibitor names of a reaction, each list sorted, as memeInhibiteurs
-// compares them.
-string cleInhibiteurs(const Reaction& r)
+// The inhibitor names of a reaction, each list in name order, as
+// memeInhibiteurs compares them.
+vector<std::uint32_t> cleInhibiteurs(const Reaction& r)
 {
-    string cle;
+    vector<std::uint32_t> cle;
     for (const ListeInhibiteurs* liste : {&r.inhibiteursNS, &r.inhibiteursS}) {
-        vector<string> noms;
+        vector<Nom> noms;
         for (const Inhibiteur& i : *liste)
             noms.push_back(i.nom);
         std::sort(noms.begin(), noms.end());
-        for (const string& n : noms) {
-            cle += n;
-            cle += '\t';
-        }
-        cle += '\n';
+        for (const Nom& n : noms)
+            cle.push_back(n.numero());
+        cle.push_back(0xffffffffu);
     }
     return cle;
 }
@@ -181,11 +201,11 @@ Fusion calculerFusion(vector<Reaction*>& reactions)
         // reactions with the same inhibitor names merge into the first.
         for (size_t m : membres)
             trierInhibiteurs(*reactions[m], triees);
-        std::map<std::pair<std::uint64_t, std::uint64_t>, string> clesCalculees;
-        std::unordered_map<string, vector<size_t>> classes;
+        std::map<std::pair<std::uint64_t, std::uint64_t>, vector<std::uint32_t>> clesCalculees;
+        std::map<vector<std::uint32_t>, vector<size_t>> classes;
         for (size_t k : membres) {
             const Reaction& r = *reactions[k];
-            string& c = clesCalculees[{r.inhibiteursNS.identite(), r.inhibiteursS.identite()}];
+            vector<std::uint32_t>& c = clesCalculees[{r.inhibiteursNS.identite(), r.inhibiteursS.identite()}];
             if (c.empty())
                 c = cleInhibiteurs(r);
             classes[c].push_back(k);
@@ -206,7 +226,7 @@ void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, c
 {
     if (reactions.empty())
         return;
-    auto id = [&](const string& nom) -> const string& { return especes.id(nom); };
+    auto id = [&](const Nom& nom) -> const string& { return especes.id(nom); };
     const string debut = debutModificateur(interrupteurs);
     // The identifiers of the inhibitor lines, each once, for each pair of
     // lists: many reactions share theirs.
@@ -218,13 +238,11 @@ void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, c
         if (nouveau) {
             // Identifiers are "s" and digits, so the case-insensitive test of
             // whether one is already written is a plain set lookup.
-            std::unordered_set<std::string_view> ecrits;
+            EnsembleNumeros ecrits;
             for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
-                for (const Inhibiteur& i : *liste) {
-                    const string& ident = id(i.nom);
-                    if (ecrits.insert(ident).second)
-                        it->second.push_back(&ident);
-                }
+                for (const Inhibiteur& i : *liste)
+                    if (ecrits.ajouter(i.nom.numero()))
+                        it->second.push_back(&id(i.nom));
         }
         for (const string* ident : it->second)
             ligneModificateur(texte, debut, *ident, SBO_INHIBITEUR);
@@ -276,8 +294,9 @@ void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier, con
     FichierSortie sortie(fichier);
     if (!sortie.ouvert())
         ouvertureImpossible(fichier);
-    sortie.flux() << ecritureEntete_xml() << ecritureCompartiment_xml() << texteEspeces(especes.table);
-    ecrireReactions(sortie.flux(), liste, fusion, especes, especes.compteurId, interrupteurs);
+    sortie.flux() << ecritureEntete_xml() << ecritureCompartiment_xml() << especes.texte();
+    int compteurId = especes.compteurId();
+    ecrireReactions(sortie.flux(), liste, fusion, especes, compteurId, interrupteurs);
     sortie.flux() << FERMETURE_DOCUMENT;
     if (!sortie.achever())
         ecritureImpossible(fichier);

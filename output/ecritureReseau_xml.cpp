@@ -133,19 +133,23 @@ string ecritureCompartiment_xml()
            "        </listOfCompartments>\n";
 }
 
+void ligneEspece(string& texte, const string& id, const string& nom)
+{
+    texte += "            <species id=\"";
+    texte += id;
+    texte += "\" name=\"";
+    texte += echappementXml(nom);
+    texte += "\" compartment=\"default\">\n            </species>\n";
+}
+
 string texteEspeces(const map<string, string>& especeToId)
 {
     if (especeToId.empty())
         return string();
-    string especes = "        <listOfSpecies>\n";
-    for (const auto& [nom, id] : especeToId) {
-        especes += "            <species id=\"";
-        especes += id;
-        especes += "\" name=\"";
-        especes += echappementXml(nom);
-        especes += "\" compartment=\"default\">\n            </species>\n";
-    }
-    especes += "        </listOfSpecies>\n";
+    string especes = OUVERTURE_ESPECES;
+    for (const auto& [nom, id] : especeToId)
+        ligneEspece(especes, id, nom);
+    especes += FERMETURE_ESPECES;
     return especes;
 }
 

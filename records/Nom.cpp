@@ -1,5 +1,6 @@
 #include "records/Nom.h"
 
+#include <algorithm>
 #include <deque>
 #include <ostream>
 
@@ -118,6 +119,17 @@ std::uint32_t Nom::nombre()
 void Nom::recommencer()
 {
     table().recommencer();
+}
+
+bool EnsembleNumeros::ajouter(std::uint32_t numero)
+{
+    if (presents_.size() <= numero)
+        presents_.resize(std::max<std::size_t>(numero + 1, 2 * presents_.size()), 0);
+    if (presents_[numero])
+        return false;
+    presents_[numero] = 1;
+    numeros_.push_back(numero);
+    return true;
 }
 
 std::ostream& operator<<(std::ostream& flux, const Nom& nom)

@@ -63,6 +63,20 @@ private:
     const Entree* e_;
 };
 
+// A set of name numbers (folded or exact), with their list in the order
+// they came.
+class EnsembleNumeros {
+public:
+    // True when the number is new to the set.
+    bool ajouter(std::uint32_t numero);
+    bool contient(std::uint32_t numero) const { return numero < presents_.size() && presents_[numero]; }
+    const std::vector<std::uint32_t>& numeros() const { return numeros_; }
+
+private:
+    std::vector<std::uint32_t> numeros_;
+    std::vector<char> presents_;
+};
+
 std::ostream& operator<<(std::ostream& flux, const Nom& nom);
 
 // A list of names against a list of texts, element by element.

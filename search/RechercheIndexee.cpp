@@ -22,16 +22,6 @@ Recherche::Recherche(Requete& requete_) : requete(requete_)
     RechercheIndexee(*this).executer();
 }
 
-void EnsembleNumeros::ajouter(std::uint32_t numero)
-{
-    if (presents_.size() <= numero)
-        presents_.resize(std::max<size_t>(numero + 1, 2 * presents_.size()), 0);
-    if (!presents_[numero]) {
-        presents_[numero] = 1;
-        numeros_.push_back(numero);
-    }
-}
-
 namespace {
 
 bool unNomParmi(const vector<Nom>& noms, const EnsembleNumeros& replies)

@@ -30,19 +30,6 @@
 
 class Recherche;
 
-// A set of name numbers (folded or exact), with their list in the order
-// they came.
-class EnsembleNumeros {
-public:
-    void ajouter(std::uint32_t numero);
-    bool contient(std::uint32_t numero) const { return numero < presents_.size() && presents_[numero]; }
-    const std::vector<std::uint32_t>& numeros() const { return numeros_; }
-
-private:
-    std::vector<std::uint32_t> numeros_;
-    std::vector<char> presents_;
-};
-
 class RechercheIndexee {
 public:
     explicit RechercheIndexee(Recherche& recherche);
