@@ -8,26 +8,31 @@ namespace {
 
 // The texts, each once, looked up in an open addressing table kept at most
 // half full: a large reactions file holds hundreds of thousands of names,
-// each met many times.
+// each met many times. A slot holds the high half of the text's hash and
+// its entry's number + 1, so that a lookup touches little memory.
 class Table {
 public:
     Table() { recommencer(); }
 
-    const Nom::Entree* trouver(std::string_view texte, std::size_t hash) const
+    const Nom::Entree* trouver(std::string_view texte) const
     {
-        const Case& c = cases_[place(texte, hash)];
-        return c.entree;
+        const std::uint64_t hash = hacher(texte);
+        const std::uint64_t c = cases_[place(texte, hash)];
+        return c == 0 ? nullptr : entrees_[(c & 0xffffffffu) - 1];
     }
 
     const Nom::Entree* ajouter(std::string_view texte)
     {
-        const std::size_t hash = std::hash<std::string_view>()(texte);
+        const std::uint64_t hash = hacher(texte);
         const std::size_t k = place(texte, hash);
-        if (cases_[k].entree != nullptr)
-            return cases_[k].entree;
-        Nom::Entree& e = entrees_.emplace_back(Nom::Entree{std::string(texte), numero(), 0});
+        if (cases_[k] != 0)
+            return entrees_[(cases_[k] & 0xffffffffu) - 1];
+        Nom::Entree& e = stock_.emplace_back(Nom::Entree{std::string(texte), numero(), 0});
         e.replie = e.numero;
-        cases_[k] = Case{hash, &e};
+        entrees_.push_back(&e);
+        // The entry does not move, nor does its text: a view of it stays valid.
+        vues_.push_back(e.texte);
+        cases_[k] = (hash & 0xffffffff00000000ULL) | entrees_.size();
         if (2 * entrees_.size() > cases_.size())
             agrandir();
         const std::string replie = plier(e.texte);
@@ -41,39 +46,51 @@ public:
 
     void recommencer()
     {
+        stock_.clear();
         entrees_.clear();
-        cases_.assign(1024, Case{});
+        vues_.clear();
+        cases_.assign(1024, 0);
         vide_ = ajouter(std::string_view());
     }
 
 private:
-    struct Case {
-        std::size_t hash = 0;
-        const Nom::Entree* entree = nullptr;
-    };
-    std::deque<Nom::Entree> entrees_;
-    std::vector<Case> cases_;
+    std::deque<Nom::Entree> stock_;
+    std::vector<const Nom::Entree*> entrees_; // by number
+    std::vector<std::string_view> vues_;      // by number
+    std::vector<std::uint64_t> cases_;
     const Nom::Entree* vide_ = nullptr;
 
-    std::size_t place(std::string_view texte, std::size_t hash) const
+    static std::uint64_t hacher(std::string_view texte)
+    {
+        const std::uint64_t h = std::hash<std::string_view>()(texte);
+        // The high half tells texts apart in a slot; it must not be 0 there.
+        return h | 0x100000000ULL;
+    }
+
+    std::size_t place(std::string_view texte, std::uint64_t hash) const
     {
         const std::size_t masque = cases_.size() - 1;
         std::size_t k = hash & masque;
-        while (cases_[k].entree != nullptr && (cases_[k].hash != hash || cases_[k].entree->texte != texte))
-            k = (k + 1) & masque;
-        return k;
+        for (;; k = (k + 1) & masque) {
+            const std::uint64_t c = cases_[k];
+            if (c == 0)
+                return k;
+            if ((c >> 32) == (hash >> 32) && vues_[(c & 0xffffffffu) - 1] == texte)
+                return k;
+        }
     }
 
     void agrandir()
     {
-        std::vector<Case> anciennes(2 * cases_.size());
+        std::vector<std::uint64_t> anciennes(2 * cases_.size(), 0);
         anciennes.swap(cases_);
         const std::size_t masque = cases_.size() - 1;
-        for (const Case& c : anciennes) {
-            if (c.entree == nullptr)
+        for (const std::uint64_t c : anciennes) {
+            if (c == 0)
                 continue;
-            std::size_t k = c.hash & masque;
-            while (cases_[k].entree != nullptr)
+            const std::string_view texte = vues_[(c & 0xffffffffu) - 1];
+            std::size_t k = hacher(texte) & masque;
+            while (cases_[k] != 0)
                 k = (k + 1) & masque;
             cases_[k] = c;
         }
@@ -104,7 +121,7 @@ Nom::Nom(std::string_view texte) : e_(table().ajouter(texte)) {}
 
 bool Nom::trouver(std::string_view texte, Nom& nom)
 {
-    const Entree* e = table().trouver(texte, std::hash<std::string_view>()(texte));
+    const Entree* e = table().trouver(texte);
     if (e == nullptr)
         return false;
     nom.e_ = e;
