@@ -256,7 +256,7 @@ bool memeEnregistrement(const Reaction& a, const Reaction& b)
 // reaction has that cause rather than a wrong reaction in the list.
 bool nomsIntransmissibles(const vector<Reaction>& fichier, const Reaction& r)
 {
-    auto intransmissible = [](const vector<Nom>& noms) {
+    auto intransmissible = [](const ListeNoms& noms) {
         return std::any_of(noms.begin(), noms.end(),
                            [](const Nom& n) { return n.empty() || n.texte().find('|') != string::npos; });
     };
@@ -297,7 +297,7 @@ size_t verifierListe(const string& chemin, const Question& q, const Fichier& R, 
         try {
             Reaction r(split(ligne, '\t'));
             for (const Filtre& f : q.filtres) {
-                const vector<float>& valeurs = string(f.option) == "-km" ? r.km
+                const ListeValeurs& valeurs = string(f.option) == "-km" ? r.km
                     : string(f.option) == "-kcat"                        ? r.kcat
                                                                          : r.ph;
                 for (float v : valeurs)

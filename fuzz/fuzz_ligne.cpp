@@ -25,6 +25,9 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,20 +168,17 @@ bool memeValeur(float lue, float relue)
     return std::fabs(a - b) <= 1e-5 * std::fmax(std::fabs(a), std::fabs(b)) + 1e-300;
 }
 
-string valeurs(const vector<float>& v)
+string valeurs(const ListeValeurs& v)
 {
-    string s;
-    for (float x : v) {
-        if (!s.empty())
-            s += ' ';
-        char tampon[32];
-        std::snprintf(tampon, sizeof tampon, "%.9g", static_cast<double>(x));
-        s += tampon;
-    }
-    return s;
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s << std::setprecision(9);
+    for (size_t k = 0; k < v.size(); ++k)
+        s << (k > 0 ? " " : "") << static_cast<double>(v[k]);
+    return s.str();
 }
 
-string noms(const vector<Nom>& v)
+string noms(const ListeNoms& v)
 {
     string s = "{";
     for (const Nom& x : v) {
@@ -197,7 +197,7 @@ string noms(const vector<Nom>& v)
 bool horsDuFormatDeLaListe(const Reaction& r)
 {
     auto minuscule = [](float v) { return v != 0.0f && std::fabs(v) < 1.0001f * std::numeric_limits<float>::min(); };
-    for (const vector<float>* valeurs : {&r.km, &r.kcat, &r.ph})
+    for (const ListeValeurs* valeurs : {&r.km, &r.kcat, &r.ph})
         for (float v : *valeurs)
             if (minuscule(v))
                 return true;
@@ -241,8 +241,8 @@ void verifierRelecture(const Reaction& r)
             ecart("relecture-noms", "products", noms(r.produits), noms(relue.produits));
         const struct {
             const char* quoi;
-            const vector<float>& avant;
-            const vector<float>& apres;
+            const ListeValeurs& avant;
+            const ListeValeurs& apres;
         } colonnes[] = {{"Km values", r.km, relue.km}, {"kcat values", r.kcat, relue.kcat}, {"pH", r.ph, relue.ph}};
         for (const auto& c : colonnes) {
             bool egales = c.avant.size() == c.apres.size();

@@ -49,7 +49,7 @@ inline void ouvertureReaction(std::string& texte, int numero, bool reversible)
 // The references of a list of names; an empty list element is invalid
 // SBML, so an empty list writes nothing. id gives a name's identifier.
 template <typename Identifiant>
-void listeReferences(std::string& texte, const std::vector<Nom>& noms, const char* element, Identifiant&& id)
+void listeReferences(std::string& texte, const ListeNoms& noms, const char* element, Identifiant&& id)
 {
     if (noms.empty())
         return;

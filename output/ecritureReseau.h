@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-class Nom;
+#include "records/Reaction.h"
+
 class Reaction;
 struct Interrupteurs;
 
@@ -60,8 +61,9 @@ void ecritureReseau_mto(const std::vector<Reaction*>& reactions, const std::stri
 bool ecritureListeReaction(const std::vector<Reaction*>& reactions, std::string& fichier);
 // Writes the elements joined by separateur.
 void ajout_vecteur_flux(const std::vector<std::string>& valeurs, std::ofstream& flux, std::string separateur);
-// The same for the names of a reaction.
-void ajout_vecteur_flux(const std::vector<Nom>& valeurs, std::ofstream& flux, std::string separateur);
+// The same for the lists of a reaction.
+void ajout_vecteur_flux(const ListeNoms& valeurs, std::ofstream& flux, std::string separateur);
+void ajout_vecteur_flux(const ListeValeurs& valeurs, std::ofstream& flux, std::string separateur);
 // Writes the values joined by separateur: 100000 as "?", others in the
 // stream's default format (six significant digits).
 void ajout_vecteur_flux(const std::vector<float>& valeurs, std::ofstream& flux, std::string separateur);

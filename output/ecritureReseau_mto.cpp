@@ -12,14 +12,23 @@ using std::vector;
 
 namespace {
 
-template <typename T, typename Ecrire>
-void joindre(const vector<T>& valeurs, std::ofstream& flux, const string& separateur, Ecrire ecrire)
+template <typename Liste, typename Ecrire>
+void joindre(const Liste& valeurs, std::ofstream& flux, const string& separateur, Ecrire ecrire)
 {
     for (size_t k = 0; k < valeurs.size(); ++k) {
         if (k > 0)
             flux << separateur;
         ecrire(valeurs[k]);
     }
+}
+
+// A kinetic value: "?" for a missing one, else six significant digits.
+void ecrireValeur(std::ofstream& flux, float v)
+{
+    if (v == Reaction::VALEUR_MANQUANTE)
+        flux << '?';
+    else
+        flux << static_cast<double>(v);
 }
 
 } // namespace
@@ -29,19 +38,19 @@ void ajout_vecteur_flux(const vector<string>& valeurs, std::ofstream& flux, stri
     joindre(valeurs, flux, separateur, [&](const string& v) { flux << v; });
 }
 
-void ajout_vecteur_flux(const vector<Nom>& valeurs, std::ofstream& flux, string separateur)
+void ajout_vecteur_flux(const ListeNoms& valeurs, std::ofstream& flux, string separateur)
 {
     joindre(valeurs, flux, separateur, [&](const Nom& v) { flux << v; });
 }
 
+void ajout_vecteur_flux(const ListeValeurs& valeurs, std::ofstream& flux, string separateur)
+{
+    joindre(valeurs, flux, separateur, [&](float v) { ecrireValeur(flux, v); });
+}
+
 void ajout_vecteur_flux(const vector<float>& valeurs, std::ofstream& flux, string separateur)
 {
-    joindre(valeurs, flux, separateur, [&](float v) {
-        if (v == Reaction::VALEUR_MANQUANTE)
-            flux << '?';
-        else
-            flux << static_cast<double>(v);
-    });
+    joindre(valeurs, flux, separateur, [&](float v) { ecrireValeur(flux, v); });
 }
 
 namespace {
@@ -49,7 +58,7 @@ namespace {
 // A name as a term of a reactions-file column. An empty name, or one that
 // holds "|", would read back as no name or as a coefficient: it is written
 // behind the coefficient 1, which reads back as the same name.
-void ajout_noms_relisibles(const vector<Nom>& noms, std::ofstream& flux)
+void ajout_noms_relisibles(const ListeNoms& noms, std::ofstream& flux)
 {
     joindre(noms, flux, "-+-", [&](const Nom& n) {
         if (n.empty() || n.texte().find('|') != string::npos)

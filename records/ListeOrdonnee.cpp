@@ -8,7 +8,7 @@ Reaction& reaction(Reaction& r) { return r; }
 Reaction& reaction(Reaction* r) { return *r; }
 
 // The sort that memeContenu applies to the list it is called on.
-void trier(std::vector<Nom>& noms)
+void trier(ListeNoms& noms)
 {
     if (!std::is_sorted(noms.begin(), noms.end()))
         std::sort(noms.begin(), noms.end());

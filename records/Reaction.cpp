@@ -111,8 +111,8 @@ void Reaction::StockageMetabolite(const vector<string>& termes, const string& ty
 
 void Reaction::ajouterTerme(std::string_view terme, bool substrat)
 {
-    vector<Nom>& noms = substrat ? substrats : produits;
-    vector<int>& coefs = substrat ? coefSubstrats : coefProduits;
+    ListeNoms& noms = substrat ? substrats : produits;
+    PetitVecteur<int, 4>& coefs = substrat ? coefSubstrats : coefProduits;
     const size_t barre = terme.find('|');
     if (barre == std::string_view::npos) {
         noms.emplace_back(terme);
@@ -135,7 +135,11 @@ void Reaction::remplissageConstante(vector<float>& valeurs, string texte, char s
     lireConstantes(valeurs, texte, separateur, quoi);
 }
 
-void Reaction::lireConstantes(vector<float>& valeurs, std::string_view texte, char separateur, const char* quoi)
+template void Reaction::lireConstantes(vector<float>&, std::string_view, char, const char*);
+template void Reaction::lireConstantes(ListeValeurs&, std::string_view, char, const char*);
+
+template <typename Valeurs>
+void Reaction::lireConstantes(Valeurs& valeurs, std::string_view texte, char separateur, const char* quoi)
 {
     pourChaquePiece(texte, std::string_view(&separateur, 1), [&](std::string_view piece) {
         valeurs.push_back(piece == "?" ? VALEUR_MANQUANTE : lireValeur(piece, quoi));
@@ -225,7 +229,7 @@ bool Reaction::memeInhibiteurs(Reaction* o)
 namespace {
 
 // The names in byte order of their texts, as memeContenu sorts them.
-void trierParTexte(vector<Nom>& noms)
+void trierParTexte(ListeNoms& noms)
 {
     std::sort(noms.begin(), noms.end());
 }
@@ -234,7 +238,7 @@ void trierParTexte(vector<Nom>& noms)
 
 void Reaction::calculerEmpreintes() const
 {
-    auto empreinte = [](vector<Nom> noms) {
+    auto empreinte = [](ListeNoms noms) {
         trierParTexte(noms);
         std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ noms.size();
         for (const Nom& n : noms)
@@ -260,12 +264,12 @@ std::uint64_t Reaction::empreinteProduits() const
     return empreinteProduits_;
 }
 
-bool Reaction::memesNoms(const vector<Nom>& a, const vector<Nom>& b)
+bool Reaction::memesNoms(const ListeNoms& a, const ListeNoms& b)
 {
     if (a.size() != b.size())
         return false;
-    vector<Nom> x = a;
-    vector<Nom> y = b;
+    ListeNoms x = a;
+    ListeNoms y = b;
     trierParTexte(x);
     trierParTexte(y);
     for (size_t k = 0; k < x.size(); ++k)

@@ -5,6 +5,7 @@
 #include "records/ListeInhibiteurs.h"
 #include "records/Liens.h"
 #include "records/Nom.h"
+#include "records/PetitVecteur.h"
 
 #include "records/fonctions.h"
 
@@ -16,19 +17,23 @@
 #include <string_view>
 #include <vector>
 
+// The lists of a reaction, held within it while they are short.
+using ListeNoms = PetitVecteur<Nom, 4>;
+using ListeValeurs = PetitVecteur<float, 4>;
+
 class Reaction {
 public:
     Nom numeroEC;
     Nom nomEnzyme;
     Nom contexte;
-    std::vector<Nom> substrats;
-    std::vector<Nom> produits;
-    std::vector<int> coefSubstrats;
-    std::vector<int> coefProduits;
+    ListeNoms substrats;
+    ListeNoms produits;
+    PetitVecteur<int, 4> coefSubstrats;
+    PetitVecteur<int, 4> coefProduits;
     bool reversible = false;
-    std::vector<float> km;
-    std::vector<float> kcat;
-    std::vector<float> ph;
+    ListeValeurs km;
+    ListeValeurs kcat;
+    ListeValeurs ph;
     ListeInhibiteurs inhibiteursNS; // records whose qualifier differs from the reaction's
     ListeInhibiteurs inhibiteursS;  // records with the reaction's qualifier
     // Reactions of the previous level of the same side, not owned: given as
@@ -70,7 +75,8 @@ public:
     void remplissage_pH(std::string texte, char separateur);
     // The same three without a copy of the text.
     void ajouterTerme(std::string_view terme, bool substrat);
-    void lireConstantes(std::vector<float>& valeurs, std::string_view texte, char separateur, const char* quoi);
+    template <typename Valeurs>
+    void lireConstantes(Valeurs& valeurs, std::string_view texte, char separateur, const char* quoi);
     void lirePH(std::string_view texte, char separateur);
 
     void ajoutInhibitions_S(Inhibiteur i);
@@ -108,7 +114,7 @@ public:
     std::uint64_t empreinteSubstrats() const;
     std::uint64_t empreinteProduits() const;
     // Whether two name lists are equal by memeContenu, sorting neither.
-    static bool memesNoms(const std::vector<Nom>& a, const std::vector<Nom>& b);
+    static bool memesNoms(const ListeNoms& a, const ListeNoms& b);
 
     // The linked reactions, in their order.
     std::vector<Reaction*> liens() const;
@@ -122,9 +128,9 @@ private:
 
 // Whether the two name lists hold the same names: a is sorted in place and
 // b, a copy, too (byte order), then compared ignoring letter case.
-// The lists hold texts or names (Nom).
-template <typename Texte>
-bool memeContenu(std::vector<Texte>& a, std::vector<Texte> b)
+// The lists hold texts, or names (Nom) as in a reaction.
+template <typename Liste>
+bool memeContenu(Liste& a, Liste b)
 {
     if (a.size() != b.size())
         return false;

@@ -57,18 +57,18 @@ bool elementCommun(const std::vector<std::string>& a, const std::vector<std::str
 
 // The same with the names of a reaction (Nom), which read as texts.
 class Nom;
-template <typename N>
-    requires std::same_as<N, Nom>
-bool estPresent(const std::string& s, const std::vector<N>& v)
+template <typename Noms>
+    requires std::same_as<typename Noms::value_type, Nom>
+bool estPresent(const std::string& s, const Noms& v)
 {
     for (const std::string& e : v)
         if (ci_string_compare(s, e) == 0)
             return true;
     return false;
 }
-template <typename N, typename Texte>
-    requires std::same_as<N, Nom>
-bool elementCommun(const std::vector<N>& a, const std::vector<Texte>& b)
+template <typename Noms, typename Textes>
+    requires std::same_as<typename Noms::value_type, Nom>
+bool elementCommun(const Noms& a, const Textes& b)
 {
     for (const std::string& x : a)
         for (const std::string& y : b)
@@ -76,9 +76,9 @@ bool elementCommun(const std::vector<N>& a, const std::vector<Texte>& b)
                 return true;
     return false;
 }
-template <typename N>
-    requires std::same_as<N, Nom>
-bool elementCommun(const std::vector<std::string>& a, const std::vector<N>& b)
+template <typename Noms>
+    requires std::same_as<typename Noms::value_type, Nom>
+bool elementCommun(const std::vector<std::string>& a, const Noms& b)
 {
     return elementCommun(b, a);
 }

@@ -16,7 +16,7 @@ using std::vector;
 
 namespace {
 
-bool nomCommun(const vector<Nom>& noms, const set<string>& ensemble)
+bool nomCommun(const ListeNoms& noms, const set<string>& ensemble)
 {
     for (const string& n : noms)
         for (const string& e : ensemble)
@@ -136,7 +136,7 @@ void Recherche::rechercheReactionSorties(const vector<string>& champs, const set
     insertReaction(niveau, candidat);
 }
 
-set<Reaction*> Recherche::rechercheAmont(const vector<Nom>& noms, const vector<Metabolite>& metabolites)
+set<Reaction*> Recherche::rechercheAmont(const ListeNoms& noms, const vector<Metabolite>& metabolites)
 {
     set<Reaction*> liens;
     for (const string& nom : noms)
@@ -157,7 +157,7 @@ bool Recherche::reactionValide(const Reaction& r)
 
 bool Recherche::constantesValides(const Reaction& r) const
 {
-    auto dansIntervalle = [](const Intervalle& i, const vector<float>& valeurs) {
+    auto dansIntervalle = [](const Intervalle& i, const auto& valeurs) {
         for (float v : valeurs)
             if (horsIntervalle(i, v))
                 return false;

@@ -54,7 +54,7 @@ public:
                                   std::vector<Reaction>& niveau);
     // Addresses of the reactions recorded under any of the names (ignoring
     // letter case), in address order.
-    std::set<Reaction*> rechercheAmont(const std::vector<Nom>& noms, const std::vector<Metabolite>& metabolites);
+    std::set<Reaction*> rechercheAmont(const ListeNoms& noms, const std::vector<Metabolite>& metabolites);
     // No output metabolite among the substrates, no input among the
     // products, no "?" name, Km, kcat and pH inside the active intervals.
     bool reactionValide(const Reaction& r);

@@ -24,7 +24,7 @@ Recherche::Recherche(Requete& requete_) : requete(requete_)
 
 namespace {
 
-bool unNomParmi(const vector<Nom>& noms, const EnsembleNumeros& replies)
+bool unNomParmi(const ListeNoms& noms, const EnsembleNumeros& replies)
 {
     for (const Nom& n : noms)
         if (replies.contient(n.replie()))
@@ -302,7 +302,7 @@ void RechercheIndexee::preparerLiens(int L)
     liensSorties_ = construire(r_.niveauxSorties[0], r_.metabolitesSorties, true);
 }
 
-std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteUnion(SourceLiens& source, const vector<Nom>& noms)
+std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteUnion(SourceLiens& source, const ListeNoms& noms)
 {
     vector<std::uint32_t> listes;
     for (const Nom& n : noms) {
@@ -335,7 +335,7 @@ std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteSequence(const Sour
     return std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, true, std::move(listes)});
 }
 
-void RechercheIndexee::rechercheReactionCote(int L, const Reaction& r, const vector<Nom>& nomsCote,
+void RechercheIndexee::rechercheReactionCote(int L, const Reaction& r, const ListeNoms& nomsCote,
                                              const EnsembleNumeros& noms, SourceLiens* liens,
                                              ListeOrdonnee<Reaction>& niveau)
 {

@@ -98,7 +98,7 @@ private:
 
     // The two line handlers but for their side: nomsCote are the reaction's
     // substrates (forward) or products (backward).
-    void rechercheReactionCote(int L, const Reaction& r, const std::vector<Nom>& nomsCote,
+    void rechercheReactionCote(int L, const Reaction& r, const ListeNoms& nomsCote,
                                const EnsembleNumeros& noms, SourceLiens* liens, ListeOrdonnee<Reaction>& niveau);
     void rechercheReactionsInhibees(int L, const ChampsLigne& champs, const Reaction& r,
                                     ListeOrdonnee<Reaction>& niveau);
@@ -117,7 +117,7 @@ private:
     void ajoutMetaboliteEntree(const Nom& nom, Reaction* r);
     void ajoutMetaboliteSortie(const Nom& nom, Reaction* r);
     void preparerLiens(int L);
-    std::shared_ptr<const RecetteLiens> recetteUnion(SourceLiens& source, const std::vector<Nom>& noms);
+    std::shared_ptr<const RecetteLiens> recetteUnion(SourceLiens& source, const ListeNoms& noms);
     std::shared_ptr<const RecetteLiens> recetteSequence(const SourceLiens& source,
                                                         const std::vector<const Inhibiteur*>& inhibiteurs);
 };
