@@ -4,8 +4,11 @@
 #include "query/FinExecution.h"
 #include "query/Requete.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -33,24 +36,58 @@ struct FermetureGz {
     void operator()(gzFile_s* f) const { gzclose(f); }
 };
 
-// The whole content of a plain or gzip-compressed file.
+// How many bytes the file holds once decompressed, as far as it tells:
+// its size for a plain file, the size that a gzip file records at its end
+// (of its last member, and modulo 2^32). Only a hint for the room to take.
+size_t tailleAnnoncee(const string& chemin)
+{
+    struct stat etat {};
+    if (stat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode))
+        return 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(chemin.c_str(), "rb"), &std::fclose);
+    if (f == nullptr || std::fseek(f.get(), 0, SEEK_END) != 0)
+        return 0;
+    const long taille = std::ftell(f.get());
+    unsigned char tete[2] = {0, 0};
+    std::rewind(f.get());
+    if (taille < 18 || std::fread(tete, 1, 2, f.get()) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
+        return taille < 0 ? 0 : static_cast<size_t>(taille);
+    unsigned char queue[4];
+    if (std::fseek(f.get(), -4, SEEK_END) != 0 || std::fread(queue, 1, 4, f.get()) != 4)
+        return 0;
+    const size_t annoncee = queue[0] | (queue[1] << 8) | (queue[2] << 16) | (size_t{queue[3]} << 24);
+    // No deflate stream grows more than about a thousand times.
+    return std::min(annoncee, static_cast<size_t>(taille) * 1100);
+}
+
+// The whole content of a plain or gzip-compressed file, with room for one
+// more byte.
 string lireFichier(const string& chemin)
 {
     std::unique_ptr<gzFile_s, FermetureGz> f(gzopen(chemin.c_str(), "r"));
     if (f == nullptr)
         fichierIllisible(chemin);
     gzbuffer(f.get(), 1 << 17);
-    constexpr unsigned TAILLE_BLOC = 999999;
-    vector<char> bloc(TAILLE_BLOC);
     string texte;
+    texte.reserve(tailleAnnoncee(chemin) + 1);
+    constexpr size_t TAILLE_BLOC = 1 << 20;
     bool nul = false;
-    int lus;
-    while ((lus = gzread(f.get(), bloc.data(), TAILLE_BLOC)) > 0) {
-        if (std::memchr(bloc.data(), '\0', static_cast<size_t>(lus)) != nullptr) {
+    int lus = 0;
+    for (;;) {
+        const size_t debut = texte.size();
+        if (texte.capacity() - debut < TAILLE_BLOC / 4 && texte.capacity() > debut + 1)
+            texte.resize(texte.capacity() - 1);
+        else
+            texte.resize(debut + TAILLE_BLOC);
+        const size_t place = texte.size() - debut;
+        lus = gzread(f.get(), texte.data() + debut, static_cast<unsigned>(std::min<size_t>(place, TAILLE_BLOC)));
+        texte.resize(debut + static_cast<size_t>(std::max(lus, 0)));
+        if (lus <= 0)
+            break;
+        if (std::memchr(texte.data() + debut, '\0', static_cast<size_t>(lus)) != nullptr) {
             nul = true;
             break;
         }
-        texte.append(bloc.data(), static_cast<size_t>(lus));
     }
     // A truncated gzip stream is returned in part; only gzerror tells.
     int code = Z_OK;
@@ -84,6 +121,29 @@ void Requete::traitement_substrats_produits_BKMS(const vector<string>& items, st
     *out << '\t';
 }
 
+namespace {
+
+// The lines of a file as the loading reads them: each ends at "\n", at
+// "\r\n", or at a lone "\r" (classic Mac files, as some spreadsheets still
+// save them), and each counts for the line numbers of messages.
+template <typename Ligne>
+void pourChaqueLigne(const string& texte, Ligne ligne)
+{
+    int numero = 0;
+    size_t debut = 0;
+    while (debut < texte.size()) {
+        size_t fin = debut;
+        while (fin < texte.size() && texte[fin] != '\n' && texte[fin] != '\r')
+            ++fin;
+        const bool crlf = fin + 1 < texte.size() && texte[fin] == '\r' && texte[fin + 1] == '\n';
+        const size_t ligneDebut = debut;
+        debut = fin + (crlf ? 2 : 1);
+        ligne(++numero, ligneDebut, fin - ligneDebut, crlf);
+    }
+}
+
+} // namespace
+
 void Requete::decompression(string type)
 {
     const bool reactions = type == "reactions";
@@ -91,43 +151,54 @@ void Requete::decompression(string type)
     std::stringstream& flux = reactions ? fluxReactions : fluxInhibitions;
     vector<int>& lignes = reactions ? lignesReactions : lignesInhibitions;
 
-    const string texte = lireFichier(chemin);
+    string texte = lireFichier(chemin);
+    // Only the first line that is not empty is compared with the header.
+    bool premiere = true;
+    pourChaqueLigne(texte, [&](int, size_t debut, size_t longueur, bool) {
+        if (premiere && longueur > 0) {
+            formatBKMS = reactions && texte.compare(debut, longueur, enteteBKMS) == 0;
+            premiere = false;
+        }
+    });
     // The text is built in a string, not in the stream: a string that cannot
     // grow throws std::bad_alloc, which ends the run, where a stream would
     // only set a flag and leave a cut text to be searched.
     string charge;
-    charge.reserve(texte.size() + 1);
-    bool premiere = true;
-    int compteurFormat = 2;
-    int numero = 0;
-    size_t debut = 0;
-    while (debut < texte.size()) {
-        // A line ends at "\n", at "\r\n", or at a lone "\r" (classic Mac
-        // files, as some spreadsheets still save them).
-        size_t fin = texte.find_first_of("\r\n", debut);
-        if (fin == string::npos)
-            fin = texte.size();
-        const bool crlf = fin + 1 < texte.size() && texte[fin] == '\r' && texte[fin + 1] == '\n';
-        ++numero;
-        const size_t longueur = fin - debut;
-        const size_t ligneDebut = debut;
-        debut = fin + (crlf ? 2 : 1);
-        if (longueur == 0)
-            continue;
-        if (premiere && reactions && texte.compare(ligneDebut, longueur, enteteBKMS) == 0)
-            formatBKMS = true;
-        if (!formatBKMS || !reactions) {
-            charge.append(texte, ligneDebut, longueur);
-            charge += '\n';
+    if (formatBKMS && reactions) {
+        charge.reserve(texte.size() + texte.size() / 4);
+        int compteurFormat = 2;
+        premiere = true;
+        pourChaqueLigne(texte, [&](int numero, size_t debut, size_t longueur, bool crlf) {
+            if (longueur == 0)
+                return;
+            if (!premiere) {
+                // Converted as read: a CR LF line keeps its carriage return.
+                const string lue = texte.substr(debut, longueur + (crlf ? 1 : 0));
+                if (convertirLigneBKMS(lue, compteurFormat, charge))
+                    lignes.push_back(numero);
+                ++compteurFormat;
+            }
+            premiere = false;
+        });
+    } else {
+        // Each line moves to the front, without its empty neighbours and
+        // with "\n" for its end: the text never outgrows the file but by
+        // the last line's "\n", for which the reading left room.
+        size_t ecrits = 0;
+        pourChaqueLigne(texte, [&](int numero, size_t debut, size_t longueur, bool) {
+            if (longueur == 0)
+                return;
+            std::memmove(texte.data() + ecrits, texte.data() + debut, longueur);
+            ecrits += longueur;
+            if (ecrits < texte.size())
+                texte[ecrits] = '\n';
+            else
+                texte.push_back('\n');
+            ++ecrits;
             lignes.push_back(numero);
-        } else if (!premiere) {
-            // Converted as read: a CR LF line keeps its carriage return.
-            const string lue = texte.substr(ligneDebut, longueur + (crlf ? 1 : 0));
-            if (convertirLigneBKMS(lue, compteurFormat, charge))
-                lignes.push_back(numero);
-            ++compteurFormat;
-        }
-        premiere = false;
+        });
+        texte.resize(ecrits);
+        charge = std::move(texte);
     }
     flux.str(std::move(charge));
     if (!flux)

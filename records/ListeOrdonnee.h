@@ -26,6 +26,16 @@
 template <typename Element>
 class ListeOrdonnee {
 public:
+    ListeOrdonnee() = default;
+    // A list that will hold at most capacite elements: room for them is
+    // taken at once, so that the list never grows by copying itself (the
+    // room not used is never touched, and costs no memory).
+    explicit ListeOrdonnee(size_t capacite)
+    {
+        elements_.reserve(capacite);
+        suivants_.reserve(capacite);
+    }
+
     struct Serie {
         // The elements of the run are chained from its front (tete) to its
         // back (queue), the last one inserted first.

@@ -211,8 +211,10 @@ void RechercheIndexee::rechercheReactions(int L)
     preparerInhibitions(L);
     const bool inhibitions = r_.requete.inhibitionsDemandees;
 
-    ListeOrdonnee<Reaction> entrees;
-    ListeOrdonnee<Reaction> sorties;
+    // A line gives at most one reaction to each side.
+    const size_t lignes = LignesTexte(r_.requete.fluxReactions.view()).taille();
+    ListeOrdonnee<Reaction> entrees(lignes);
+    ListeOrdonnee<Reaction> sorties(lignes);
     auto traiter = [&](const ChampsLigne& champs, const Reaction& r) {
         if (inhibitions) {
             rechercheReactionsInhibees(L, champs, r, entrees);
