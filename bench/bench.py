@@ -12,10 +12,10 @@ queries on it, one at a time, each in a fresh empty folder, and measures:
 - wall time and peak memory (maximum resident set size of the program,
   taken by a small launcher compiled once with the C compiler, see below);
 - the floor: the time `gzip -dc` takes to decompress the inputs that the
-  query reads, plus the time `cat` takes to copy the files the run wrote,
-  both to /dev/null and measured in the same run; the ratio wall / floor
-  says how far the program is from just reading its input and writing its
-  output;
+  query reads (into /dev/null), plus the time `cat` takes to write a copy of
+  each file the run wrote into a new file beside it, measured in the same
+  run; the ratio wall / floor says how far the program is from just reading
+  its input and writing its output;
 - the memory ratio: peak memory / (uncompressed inputs + outputs);
 - a digest of everything the run produced, to check that two builds give
   the same results at sizes the differential check does not reach.
@@ -71,6 +71,9 @@ QUERIES = [
      "the same written as equations (-mto) and as a reaction list (-l)",
      ["-in", "pyruvate", "-out", "acetyl-CoA", "-d", "3", "-km", "0.01:100000",
       "-ph", "6:100000", "-mto", "-l", "list.tsv"]),
+    ("nad-co2-d3-bi",
+     "cofactor input and output at distance 3, Km and pH intervals, with inhibitions",
+     ["-in", "nad+", "-out", "co2", "-d", "3", "-km", "0.01:20", "-ph", "6:8.5", "-bi", "INHIBITIONS"]),
     ("rare-d2-bi",
      "the generator's rare input at distance 2, with inhibitions",
      ["-in", "RARE", "-d", "2", "-bi", "INHIBITIONS"]),
@@ -272,10 +275,29 @@ def run_measured(opts, args, cwd, stdout, stderr, report):
     return float(wall), int(maxrss) * 1024, status
 
 
-def timed(command):
+def timed(command, into=None):
+    """Seconds that the command takes, its standard output sent to the file
+    named into (then removed), or to /dev/null."""
     start = time.perf_counter()
-    subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+    if into is None:
+        subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+    else:
+        with open(into, "wb") as out:
+            subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, check=True)
+    elapsed = time.perf_counter() - start
+    if into is not None:
+        os.remove(into)
+    return elapsed
+
+
+def floor_of(read, outputs):
+    """The floor of a query: decompressing the inputs it reads, plus writing
+    a copy of the files it wrote beside them; each the best of three, since
+    it is a lower bound and one slow start would swamp it on small inputs."""
+    floor = min(timed(["gzip", "-dc"] + read) for _ in range(3))
+    for path in outputs:
+        floor += min(timed(["cat", path], into=path + ".floor-copy") for _ in range(3))
+    return floor
 
 
 def written_files(folder):
@@ -329,13 +351,8 @@ def run_query(opts, info, data_folder, name, template):
             return result
         outputs = written_files(cwd)
         result["outputs"] = sum(os.path.getsize(p) for p in outputs)
-        # Best of three: the floor is a lower bound, and one slow start of
-        # gzip or cat would otherwise swamp it on small inputs.
-        floor = min(timed(["gzip", "-dc"] + read) for _ in range(3))
-        if outputs:
-            floor += min(timed(["cat"] + outputs) for _ in range(3))
-        result["floor"] = floor
         result["digest"] = digest(scratch, cwd, outputs, status)
+        result["floor"] = floor_of(read, outputs)
         if status != 0:
             with open(err_path, "rb") as f:
                 result["error"] = f.read()[-2000:].decode("utf-8", "replace")
