@@ -32,14 +32,28 @@ bool unNomParmi(const ListeNoms& noms, const EnsembleNumeros& replies)
     return false;
 }
 
-// Merges one record into a table of metabolites through its name index.
-void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<std::uint32_t, size_t>& positions, const Nom& nom,
-                 Reaction* r)
+// Merges one record into a table of metabolites through its name index:
+// a new name is appended at once, the reaction waits to join its record.
+void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<std::uint32_t, size_t>& positions,
+                 vector<vector<Reaction*>>& attente, const Nom& nom, Reaction* r)
 {
     const auto [it, nouveau] = positions.emplace(nom.numero(), table.size());
-    if (nouveau)
+    if (nouveau) {
         table.push_back(Metabolite{nom, {}});
-    table[it->second].reactionsImpliquees.insert(r);
+        attente.emplace_back();
+    }
+    vector<Reaction*>& enAttente = attente[it->second];
+    if (enAttente.empty() || enAttente.back() != r)
+        enAttente.push_back(r);
+}
+
+void rangerTable(vector<Metabolite>& table, vector<vector<Reaction*>>& attente)
+{
+    for (size_t k = 0; k < attente.size(); ++k)
+        if (!attente[k].empty()) {
+            table[k].reactionsImpliquees.fusionner(attente[k]);
+            vector<Reaction*>().swap(attente[k]);
+        }
 }
 
 // The lines of an index under the given numbers, ascending, each once.
@@ -92,12 +106,18 @@ const IndexInhibitions& RechercheIndexee::indexInhibitions()
 
 void RechercheIndexee::ajoutMetaboliteEntree(const Nom& nom, Reaction* r)
 {
-    ajoutIndexe(r_.metabolitesEntrees, positionsEntrees_, nom, r);
+    ajoutIndexe(r_.metabolitesEntrees, positionsEntrees_, attenteEntrees_, nom, r);
 }
 
 void RechercheIndexee::ajoutMetaboliteSortie(const Nom& nom, Reaction* r)
 {
-    ajoutIndexe(r_.metabolitesSorties, positionsSorties_, nom, r);
+    ajoutIndexe(r_.metabolitesSorties, positionsSorties_, attenteSorties_, nom, r);
+}
+
+void RechercheIndexee::ranger()
+{
+    rangerTable(r_.metabolitesEntrees, attenteEntrees_);
+    rangerTable(r_.metabolitesSorties, attenteSorties_);
 }
 
 void RechercheIndexee::executer()
@@ -114,6 +134,7 @@ void RechercheIndexee::executer()
         rechercheReactions(L);
         if (requete.inhibitionsDemandees && requete.sortiesDefinies)
             rechercheInhibiteursSorties(L);
+        ranger();
     }
 }
 
@@ -238,6 +259,7 @@ void RechercheIndexee::nomsDuNiveau(int L, EnsembleNumeros& entrees, EnsembleNum
         sorties = sortiesRepliees_;
         return;
     }
+    // The records made here are read by the links of this level.
     for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)]) {
         for (const Nom& p : r.produits) {
             ajoutMetaboliteEntree(p, &r);
@@ -256,6 +278,7 @@ void RechercheIndexee::nomsDuNiveau(int L, EnsembleNumeros& entrees, EnsembleNum
         for (const Inhibiteur& i : r.inhibiteursNS)
             enregistrer(i.nom);
     }
+    ranger();
 }
 
 void RechercheIndexee::preparerLiens(int L)

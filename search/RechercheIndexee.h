@@ -42,9 +42,13 @@ private:
     EnsembleNumeros entreesRepliees_;
     EnsembleNumeros sortiesRepliees_;
     std::uint32_t inconnu_; // "?"
-    // Name number -> position in metabolitesEntrees / metabolitesSorties.
+    // Name number -> position in metabolitesEntrees / metabolitesSorties,
+    // and the reactions waiting to join the record at each position: they
+    // join all at once at the end of each step (ranger), as a union.
     std::unordered_map<std::uint32_t, size_t> positionsEntrees_;
     std::unordered_map<std::uint32_t, size_t> positionsSorties_;
+    std::vector<std::vector<Reaction*>> attenteEntrees_;
+    std::vector<std::vector<Reaction*>> attenteSorties_;
     std::unique_ptr<LignesTexte> lignesReactions_;
     std::unique_ptr<IndexReactions> indexReactions_;
     std::unique_ptr<LignesTexte> lignesInhibitions_;
@@ -116,6 +120,8 @@ private:
 
     void ajoutMetaboliteEntree(const Nom& nom, Reaction* r);
     void ajoutMetaboliteSortie(const Nom& nom, Reaction* r);
+    // The waiting reactions join their records.
+    void ranger();
     void preparerLiens(int L);
     std::shared_ptr<const RecetteLiens> recetteUnion(SourceLiens& source, const ListeNoms& noms);
     std::shared_ptr<const RecetteLiens> recetteSequence(const SourceLiens& source,
