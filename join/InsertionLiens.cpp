@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-size_t InsertionLiens::CleListeHash::operator()(const CleListe& c) const
-{
-    return std::hash<const void*>()(c.first) ^ (std::hash<std::uint32_t>()(c.second) * 0x9e3779b97f4a7c15ULL);
-}
-
 bool InsertionLiens::insererReaction(Reaction& r)
 {
     if (liste_.contient(&r))
@@ -35,15 +30,30 @@ int InsertionLiens::insererLiens(const Reaction& r)
     return inseres;
 }
 
-std::vector<std::uint32_t>& InsertionLiens::active(const ListesNiveau0* source, std::uint32_t l)
+InsertionLiens::EtatSource& InsertionLiens::etat(const ListesNiveau0* source)
 {
-    auto [it, nouvelle] = actives_.try_emplace({source, l});
-    if (nouvelle) {
-        it->second = source->listes[l];
-        for (std::uint32_t p : it->second)
-            listesDe_[{source, p}].push_back(l);
+    auto [it, nouveau] = sources_.try_emplace(source);
+    if (nouveau) {
+        it->second.actives.resize(source->listes.size());
+        it->second.chargees.resize(source->listes.size(), 0);
     }
     return it->second;
+}
+
+std::vector<std::uint32_t>& InsertionLiens::active(const ListesNiveau0* source, std::uint32_t l)
+{
+    EtatSource& e = etat(source);
+    std::vector<std::uint32_t>& positions = e.actives[l];
+    if (!e.chargees[l]) {
+        e.chargees[l] = 1;
+        positions = source->listes[l];
+        for (std::uint32_t p : positions) {
+            if (e.listesDe.size() <= p)
+                e.listesDe.resize(std::max<size_t>(p + 1, 2 * e.listesDe.size()));
+            e.listesDe[p].push_back(l);
+        }
+    }
+    return positions;
 }
 
 int InsertionLiens::marcher(const ListesNiveau0* source, const std::vector<std::uint32_t>& listes)
@@ -113,7 +123,7 @@ void InsertionLiens::serieChangee(const Reaction& r)
     const auto it = enAttente_.find(liste_.serie(r));
     if (it == enAttente_.end())
         return;
-    const std::vector<CleListe> attente = std::move(it->second);
+    const std::vector<Place> attente = std::move(it->second);
     enAttente_.erase(it);
     for (const auto& [source, p] : attente)
         reprendre(source, p);
@@ -122,14 +132,15 @@ void InsertionLiens::serieChangee(const Reaction& r)
 void InsertionLiens::reprendre(const ListesNiveau0* source, std::uint32_t p)
 {
     bool dansLaMarche = false;
-    for (std::uint32_t l : listesDe_[{source, p}]) {
+    EtatSource& e = etat(source);
+    for (std::uint32_t l : e.listesDe[p]) {
         // The walk under way reaches it still: it is tried there.
         if (marche_ != nullptr && marche_->source == source && p > marche_->curseur
             && std::binary_search(marche_->listes->begin(), marche_->listes->end(), l)) {
             dansLaMarche = true;
             continue;
         }
-        std::vector<std::uint32_t>& positions = actives_[{source, l}];
+        std::vector<std::uint32_t>& positions = e.actives[l];
         const auto place = std::lower_bound(positions.begin(), positions.end(), p);
         if (place == positions.end() || *place != p)
             positions.insert(place, p);
@@ -140,7 +151,7 @@ void InsertionLiens::reprendre(const ListesNiveau0* source, std::uint32_t p)
 
 void InsertionLiens::attendre(const Serie* serie, const ListesNiveau0* source, std::uint32_t p)
 {
-    std::vector<CleListe>& attente = enAttente_[serie];
-    if (attente.empty() || attente.back() != CleListe(source, p))
+    std::vector<Place>& attente = enAttente_[serie];
+    if (attente.empty() || attente.back() != Place(source, p))
         attente.emplace_back(source, p);
 }

@@ -40,10 +40,16 @@ public:
 
 private:
     using Serie = ListeOrdonnee<Reaction*>::Serie;
-    // A list of positions of one level 0, by its source and its number.
-    using CleListe = std::pair<const ListesNiveau0*, std::uint32_t>;
-    struct CleListeHash {
-        size_t operator()(const CleListe& c) const;
+    // A position of one level 0, by its source.
+    using Place = std::pair<const ListesNiveau0*, std::uint32_t>;
+    // What is known of the lists of one level 0.
+    struct EtatSource {
+        // Per list, the positions still worth a try, ascending, once the
+        // list is loaded.
+        std::vector<std::vector<std::uint32_t>> actives;
+        std::vector<char> chargees;
+        // Per position, the lists loaded so far that hold it.
+        std::vector<std::vector<std::uint32_t>> listesDe;
     };
     struct Refus {
         const Serie* serie;
@@ -59,15 +65,14 @@ private:
     };
 
     ListeOrdonnee<Reaction*>& liste_;
-    // Per list, the positions still worth a try, ascending.
-    std::unordered_map<CleListe, std::vector<std::uint32_t>, CleListeHash> actives_;
-    // Per position, the lists loaded so far that hold it.
-    std::unordered_map<CleListe, std::vector<std::uint32_t>, CleListeHash> listesDe_;
+    // A run's reactions all link into the two levels 0 at most.
+    std::unordered_map<const ListesNiveau0*, EtatSource> sources_;
     std::unordered_map<const Reaction*, Refus> refusees_;
     // Refused positions, by the run that refused them, waiting for it to change.
-    std::unordered_map<const Serie*, std::vector<CleListe>> enAttente_;
+    std::unordered_map<const Serie*, std::vector<Place>> enAttente_;
     Marche* marche_ = nullptr;
 
+    EtatSource& etat(const ListesNiveau0* source);
     std::vector<std::uint32_t>& active(const ListesNiveau0* source, std::uint32_t l);
     // Walks the union of the lists (ascending positions, each once).
     int marcher(const ListesNiveau0* source, const std::vector<std::uint32_t>& listes);

@@ -40,6 +40,12 @@ std::uint64_t cleECContexte(const Reaction& r)
 void TraitementRapide::executer()
 {
     const Requete& requete = t_.rechercheTraitee->requete;
+    // The lists start as the Traitement holds them (empty when it is new).
+    reseau_.charger(t_.reactionsReseau);
+    entree_.charger(t_.reactionsEntree);
+    sortie_.charger(t_.reactionsSortie);
+    for (const string& nom : t_.metabolitesCommuns)
+        communs_.ajouter(Nom(nom).numero());
     for (int ligne = requete.profondeur; ligne >= 1; --ligne) {
         if (ligne == 1) {
             distance1();
@@ -51,34 +57,28 @@ void TraitementRapide::executer()
         if (!requete.distancesInferieures)
             break;
     }
+    t_.reactionsReseau = reseau_.aplatir();
+    t_.reactionsEntree = entree_.aplatir();
+    t_.reactionsSortie = sortie_.aplatir();
     attacherInhibiteurs();
 }
 
 void TraitementRapide::distance1()
 {
     const vector<string>& sorties = t_.rechercheTraitee->requete.sorties;
-    ListeOrdonnee<Reaction*> reseau;
-    reseau.charger(t_.reactionsReseau);
     for (Reaction& r : t_.rechercheTraitee->niveauxEntrees[0])
         if (elementCommun(sorties, r.produits))
-            reseau.inserer(r);
-    t_.reactionsReseau = reseau.aplatir();
+            liens_.insererReaction(r);
 }
-
-namespace {
 
 // One join of forward level e and backward level s, as the straightforward
 // join does it, over run-based lists and with names compared by number.
 class JointureRapide {
 public:
-    JointureRapide(Traitement& t, int e, int s)
-        : t_(t), e_(e), s_(s), inhibitions_(t.rechercheTraitee->requete.inhibitionsDemandees), liens_(reseau_)
+    JointureRapide(TraitementRapide& rapide, int e, int s)
+        : t_(rapide.t_), e_(e), s_(s), inhibitions_(t_.rechercheTraitee->requete.inhibitionsDemandees),
+          communs_(rapide.communs_), entree_(rapide.entree_), sortie_(rapide.sortie_), liens_(rapide.liens_)
     {
-        for (const string& nom : t.metabolitesCommuns)
-            communs_.ajouter(Nom(nom).numero());
-        reseau_.charger(t_.reactionsReseau);
-        entree_.charger(t_.reactionsEntree);
-        sortie_.charger(t_.reactionsSortie);
     }
 
     int joindre()
@@ -93,9 +93,6 @@ public:
             coteSortie(r);
         for (Reaction& r : niveauEntree)
             coteEntree(r);
-        t_.reactionsReseau = reseau_.aplatir();
-        t_.reactionsEntree = entree_.aplatir();
-        t_.reactionsSortie = sortie_.aplatir();
         if (Requete::_verbose) {
             std::cerr << "Number of intermediate input products:    " << produitsEntree_.numeros().size() << "\n";
             std::cerr << "Number of intermediate output substrates: " << substratsSortie_.numeros().size() << "\n";
@@ -114,14 +111,13 @@ private:
     EnsembleNumeros produitsEntree_;
     EnsembleNumeros substratsSortie_;
     EnsembleNumeros inhibiteursSortie_;
-    EnsembleNumeros communs_;
+    EnsembleNumeros& communs_;
     // Whether an inhibitor list names a forward product, by list: lists
     // shared by many reactions are read once.
     std::unordered_map<std::uint64_t, bool> listesLues_;
-    ListeOrdonnee<Reaction*> reseau_;
-    ListeOrdonnee<Reaction*> entree_;
-    ListeOrdonnee<Reaction*> sortie_;
-    InsertionLiens liens_;
+    ListeOrdonnee<Reaction*>& entree_;
+    ListeOrdonnee<Reaction*>& sortie_;
+    InsertionLiens& liens_;
     int inseres_ = 0;
 
     void commun(const Nom& nom)
@@ -198,11 +194,9 @@ private:
     }
 };
 
-} // namespace
-
 int TraitementRapide::joindre(int e, int s)
 {
-    return JointureRapide(t_, e, s).joindre();
+    return JointureRapide(*this, e, s).joindre();
 }
 
 namespace {

@@ -10,20 +10,31 @@
 // differential families "layered" and "random" aim at it.
 #pragma once
 
+#include "join/InsertionLiens.h"
 #include "records/ListeOrdonnee.h"
+#include "records/Nom.h"
 
 class Traitement;
 
 class TraitementRapide {
 public:
-    explicit TraitementRapide(Traitement& traitement) : t_(traitement) {}
+    explicit TraitementRapide(Traitement& traitement) : t_(traitement), liens_(reseau_) {}
     // The distance switch, then the attachment of the inhibitors.
     void executer();
 
 private:
     Traitement& t_;
+    // The result list and its two companions, for all the rows of the
+    // distance switch: they become the Traitement's vectors at the end.
+    ListeOrdonnee<Reaction*> reseau_;
+    ListeOrdonnee<Reaction*> entree_;
+    ListeOrdonnee<Reaction*> sortie_;
+    InsertionLiens liens_;
+    // The names of metabolitesCommuns, by number.
+    EnsembleNumeros communs_;
 
     void distance1();
     int joindre(int e, int s);
     void attacherInhibiteurs();
+    friend class JointureRapide;
 };
