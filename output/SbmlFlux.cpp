@@ -49,7 +49,9 @@ public:
             return;
         noms_.push_back(nom);
         numero = static_cast<std::uint32_t>(noms_.size());
-        ids_.push_back("s" + std::to_string(numero));
+        string id(1, 's');
+        id += std::to_string(numero);
+        ids_.push_back(std::move(id));
     }
     void enregistrer(const ListeInhibiteurs& liste)
     {

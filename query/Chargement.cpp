@@ -70,18 +70,26 @@ string lireFichier(const string& chemin)
     gzbuffer(f.get(), 1 << 17);
     string texte;
     texte.reserve(tailleAnnoncee(chemin) + 1);
+    // Read into the room taken, one byte of it kept for the "\n" that the
+    // loading may add; once it is full, through a block of its own, so that
+    // the end of the file is found without growing the text.
     constexpr size_t TAILLE_BLOC = 1 << 20;
+    vector<char> bloc;
     bool nul = false;
     int lus = 0;
     for (;;) {
         const size_t debut = texte.size();
-        if (texte.capacity() - debut < TAILLE_BLOC / 4 && texte.capacity() > debut + 1)
-            texte.resize(texte.capacity() - 1);
-        else
-            texte.resize(debut + TAILLE_BLOC);
-        const size_t place = texte.size() - debut;
-        lus = gzread(f.get(), texte.data() + debut, static_cast<unsigned>(std::min<size_t>(place, TAILLE_BLOC)));
-        texte.resize(debut + static_cast<size_t>(std::max(lus, 0)));
+        const size_t place = texte.capacity() - 1 - debut;
+        if (place > 0) {
+            texte.resize(debut + std::min(place, TAILLE_BLOC));
+            lus = gzread(f.get(), texte.data() + debut, static_cast<unsigned>(texte.size() - debut));
+            texte.resize(debut + static_cast<size_t>(std::max(lus, 0)));
+        } else {
+            bloc.resize(TAILLE_BLOC);
+            lus = gzread(f.get(), bloc.data(), TAILLE_BLOC);
+            if (lus > 0)
+                texte.append(bloc.data(), static_cast<size_t>(lus));
+        }
         if (lus <= 0)
             break;
         if (std::memchr(texte.data() + debut, '\0', static_cast<size_t>(lus)) != nullptr) {

@@ -42,6 +42,7 @@ public:
     }
 
     std::uint32_t numero() const { return static_cast<std::uint32_t>(entrees_.size()); }
+    const Nom::Entree* entree(std::uint32_t numero) const { return entrees_[numero]; }
     const Nom::Entree* vide() const { return vide_; }
 
     void recommencer()
@@ -126,6 +127,11 @@ bool Nom::trouver(std::string_view texte, Nom& nom)
         return false;
     nom.e_ = e;
     return true;
+}
+
+const std::string& Nom::texteDe(std::uint32_t numero)
+{
+    return table().entree(numero)->texte;
 }
 
 std::uint32_t Nom::nombre()

@@ -37,6 +37,8 @@ public:
     static bool trouver(std::string_view texte, Nom& nom);
     // Numbers are given from 0 in the order the texts first come.
     static std::uint32_t nombre();
+    // The text of a number.
+    static const std::string& texteDe(std::uint32_t numero);
     // Empties the table. Only a harness that runs many whole runs in one
     // process calls it, between two runs, when no name is held any more.
     static void recommencer();

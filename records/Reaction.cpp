@@ -28,22 +28,6 @@ void ajoutSiNouveau(ListeInhibiteurs& liste, Inhibiteur&& i)
     liste.push_back(std::move(i));
 }
 
-// Gives f each piece of texte between occurrences of d, as split gives them.
-template <typename F>
-void pourChaquePiece(std::string_view texte, std::string_view d, F f)
-{
-    size_t debut = 0;
-    for (;;) {
-        const size_t pos = texte.find(d, debut);
-        if (pos == std::string_view::npos)
-            break;
-        f(texte.substr(debut, pos - debut));
-        debut = pos + d.size();
-    }
-    if (debut < texte.size())
-        f(texte.substr(debut));
-}
-
 } // namespace
 
 void Reaction::verifierChamps(const vector<string>& champs)
@@ -75,10 +59,15 @@ Reaction::Reaction(const ChampsLigne& champs)
     lire(champs);
 }
 
-void Reaction::lire(const ChampsLigne& c)
+void Reaction::verifierNombre(const ChampsLigne& c)
 {
     if (c.nombre < 9)
         throw ErreurLecture("expected 9 tab-separated fields, found " + std::to_string(c.nombre));
+}
+
+void Reaction::lire(const ChampsLigne& c)
+{
+    verifierNombre(c);
     numeroEC = Nom(c.champs[0]);
     nomEnzyme = Nom(c.champs[1]);
     contexte = Nom(c.champs[2]);
@@ -99,7 +88,7 @@ void Reaction::lire(const ChampsLigne& c)
     pourChaquePiece(c.champs[4], "-+-", [&](std::string_view terme) { ajouterTerme(terme, false); });
     lireConstantes(km, c.champs[6], ';', "Km");
     lireConstantes(kcat, c.champs[7], ';', "kcat");
-    lirePH(c.champs[8], '-');
+    lirePH(ph, c.champs[8], '-');
 }
 
 void Reaction::StockageMetabolite(const vector<string>& termes, const string& type)
@@ -109,25 +98,29 @@ void Reaction::StockageMetabolite(const vector<string>& termes, const string& ty
         ajouterTerme(terme, substrat);
 }
 
-void Reaction::ajouterTerme(std::string_view terme, bool substrat)
+bool Reaction::lireTerme(std::string_view terme, std::string_view& nom, int& coef)
 {
-    ListeNoms& noms = substrat ? substrats : produits;
-    PetitVecteur<int, 4>& coefs = substrat ? coefSubstrats : coefProduits;
     const size_t barre = terme.find('|');
     if (barre == std::string_view::npos) {
-        noms.emplace_back(terme);
-        coefs.push_back(1);
-        return;
+        nom = terme;
+        coef = 1;
+        return true;
     }
     const string texteCoef(terme.substr(0, barre));
-    int coef;
     if (!convertirEntier(texteCoef, coef))
         throw ErreurLecture("invalid stoichiometric coefficient '" + texteCoef + "'");
-    const std::string_view nom = terme.substr(barre + 1);
-    if (nom == "H2O")
+    nom = terme.substr(barre + 1);
+    return nom != "H2O";
+}
+
+void Reaction::ajouterTerme(std::string_view terme, bool substrat)
+{
+    std::string_view nom;
+    int coef;
+    if (!lireTerme(terme, nom, coef))
         return;
-    noms.emplace_back(nom);
-    coefs.push_back(coef);
+    (substrat ? substrats : produits).emplace_back(nom);
+    (substrat ? coefSubstrats : coefProduits).push_back(coef);
 }
 
 void Reaction::remplissageConstante(vector<float>& valeurs, string texte, char separateur, const char* quoi)
@@ -148,10 +141,10 @@ void Reaction::lireConstantes(Valeurs& valeurs, std::string_view texte, char sep
 
 void Reaction::remplissage_pH(string texte, char separateur)
 {
-    lirePH(texte, separateur);
+    lirePH(ph, texte, separateur);
 }
 
-void Reaction::lirePH(std::string_view texte, char separateur)
+void Reaction::lirePH(ListeValeurs& ph, std::string_view texte, char separateur)
 {
     std::string_view pieces[2];
     size_t nombre = 0;

@@ -76,8 +76,36 @@ public:
     // The same three without a copy of the text.
     void ajouterTerme(std::string_view terme, bool substrat);
     template <typename Valeurs>
-    void lireConstantes(Valeurs& valeurs, std::string_view texte, char separateur, const char* quoi);
-    void lirePH(std::string_view texte, char separateur);
+    static void lireConstantes(Valeurs& valeurs, std::string_view texte, char separateur, const char* quoi);
+    static void lirePH(ListeValeurs& ph, std::string_view texte, char separateur);
+    // The name and coefficient of a term; false for a term that is left out
+    // (a coefficient and the name "H2O").
+    static bool lireTerme(std::string_view terme, std::string_view& nom, int& coef);
+    static void verifierNombre(const ChampsLigne& champs);
+
+    // Reads a line as lire does, with the same checks in the same order,
+    // but keeps nothing: each name kept is given to nommer(name, substrat).
+    template <typename Nommer>
+    static void parcourir(const ChampsLigne& c, Nommer&& nommer)
+    {
+        verifierNombre(c);
+        std::string_view nom;
+        int coef;
+        pourChaquePiece(c.champs[3], "-+-", [&](std::string_view t) {
+            if (lireTerme(t, nom, coef))
+                nommer(nom, true);
+        });
+        pourChaquePiece(c.champs[4], "-+-", [&](std::string_view t) {
+            if (lireTerme(t, nom, coef))
+                nommer(nom, false);
+        });
+        ListeValeurs valeurs;
+        lireConstantes(valeurs, c.champs[6], ';', "Km");
+        valeurs.clear();
+        lireConstantes(valeurs, c.champs[7], ';', "kcat");
+        valeurs.clear();
+        lirePH(valeurs, c.champs[8], '-');
+    }
 
     void ajoutInhibitions_S(Inhibiteur i);
     void ajoutInhibitions_NS(Inhibiteur i);

@@ -23,6 +23,22 @@ struct ChampsLigne {
 };
 ChampsLigne decouperLigne(std::string_view ligne);
 
+// Gives f each piece of texte between occurrences of d, as split gives them.
+template <typename F>
+void pourChaquePiece(std::string_view texte, std::string_view d, F&& f)
+{
+    size_t debut = 0;
+    for (;;) {
+        const size_t pos = texte.find(d, debut);
+        if (pos == std::string_view::npos)
+            break;
+        f(texte.substr(debut, pos - debut));
+        debut = pos + d.size();
+    }
+    if (debut < texte.size())
+        f(texte.substr(debut));
+}
+
 // True when the whole of s is one decimal float (optional sign, digits with
 // at most one point, optional exponent) that fits a single-precision float.
 bool estFloat(const std::string& s);

@@ -42,9 +42,30 @@ private:
     std::vector<Postings> postings_;
 };
 
-// Lines of the reactions text by the names they hold, folded as the
-// comparisons that ignore letter case see them (Nom::replie), and by EC
-// number (exact, Nom::numero).
+// A fingerprint of a text: equal texts have equal fingerprints; rarely,
+// two texts do too. empreinteRepliee is that of the text as the comparisons
+// that ignore letter case see it (A-Z lowered).
+std::uint64_t empreinteExacte(std::string_view texte);
+std::uint64_t empreinteRepliee(std::string_view texte);
+
+// Line numbers by fingerprint. A lookup gives every line of the text, and
+// now and then a line of another text with the same fingerprint: the
+// caller tests the lines it gets.
+class IndexEmpreintes {
+public:
+    // Adds line k under the fingerprint, lines coming in ascending order.
+    void ajouter(std::uint64_t empreinte, std::uint32_t k);
+    const Postings& lignes(std::uint64_t empreinte) const;
+
+private:
+    std::vector<std::uint64_t> cles_; // open addressing, at most half full; 0 for a free slot
+    std::vector<std::uint32_t> places_;
+    std::vector<Postings> postings_;
+    size_t place(std::uint64_t cle) const;
+};
+
+// Lines of the reactions text by the names they hold (folded), by their raw
+// product tokens (folded) and by EC number (exact), all by fingerprint.
 struct IndexReactions {
     // Which lookups a later level will make; only those are indexed.
     bool substrats = true;
@@ -52,12 +73,10 @@ struct IndexReactions {
     bool jetons = true;
     bool numerosEC = true;
 
-    Index parSubstrat;
-    Index parProduit;
-    Index parJetonProduit; // raw "-+-" pieces of the product column
-    Index parEC;
-
-    void ajouter(std::uint32_t k, const ChampsLigne& champs, const Reaction& r);
+    IndexEmpreintes parSubstrat;
+    IndexEmpreintes parProduit;
+    IndexEmpreintes parJetonProduit; // raw "-+-" pieces of the product column
+    IndexEmpreintes parEC;
 };
 
 // Lines of the inhibitions text by EC number (column 0) and by inhibitor

@@ -7,8 +7,11 @@
 #include "search/ligneIllisible.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 
@@ -165,6 +168,91 @@ void RechercheIndexee::preparerInhibitions(int L)
     }
 }
 
+namespace {
+
+// What the first pass learns of a slice of the reactions text: the index
+// entries of its lines, its lines that a handler of level 0 may take, and
+// its first line that cannot be read.
+struct Tranche {
+    size_t debut = 0;
+    size_t fin = 0;
+    vector<std::pair<std::uint64_t, std::uint32_t>> substrats, produits, jetons, ecs;
+    vector<std::uint32_t> candidates;
+    std::exception_ptr erreur;
+    size_t ligneErreur = 0;
+};
+
+// The fingerprints that make a line of level 0 worth reading whole: its
+// substrates and products (folded) against the query's inputs and outputs,
+// its EC number against those that the forward inhibition list names.
+struct FiltreNiveau0 {
+    std::unordered_set<std::uint64_t> entrees;
+    std::unordered_set<std::uint64_t> sorties;
+    std::unordered_set<std::uint64_t> ecs;
+};
+
+void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const FiltreNiveau0& filtre, Tranche& t)
+{
+    for (size_t k = t.debut; k < t.fin; ++k) {
+        const auto numero = static_cast<std::uint32_t>(k);
+        try {
+            const ChampsLigne champs = decouperLigne(lignes.ligne(k));
+            bool candidate = false;
+            Reaction::parcourir(champs, [&](std::string_view nom, bool substrat) {
+                const std::uint64_t e = empreinteRepliee(nom);
+                if (substrat) {
+                    if (index.substrats)
+                        t.substrats.emplace_back(e, numero);
+                    candidate = candidate || filtre.entrees.count(e) != 0;
+                } else {
+                    if (index.produits)
+                        t.produits.emplace_back(e, numero);
+                    candidate = candidate || filtre.sorties.count(e) != 0;
+                }
+            });
+            if (index.jetons)
+                pourChaquePiece(champs.champs[4], "-+-",
+                                [&](std::string_view jeton) { t.jetons.emplace_back(empreinteRepliee(jeton), numero); });
+            const std::uint64_t ec = empreinteExacte(champs.champs[0]);
+            if (index.numerosEC)
+                t.ecs.emplace_back(ec, numero);
+            if (candidate || filtre.ecs.count(ec) != 0)
+                t.candidates.push_back(numero);
+        } catch (...) {
+            t.erreur = std::current_exception();
+            t.ligneErreur = k;
+            return;
+        }
+    }
+}
+
+// The slices, read by several threads: what a line gives depends on that
+// line alone.
+vector<Tranche> lireTranches(const LignesTexte& lignes, const IndexReactions& index, const FiltreNiveau0& filtre)
+{
+    constexpr size_t LIGNES_PAR_TRANCHE = 8192;
+    vector<Tranche> tranches((lignes.taille() + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
+    for (size_t i = 0; i < tranches.size(); ++i) {
+        tranches[i].debut = i * LIGNES_PAR_TRANCHE;
+        tranches[i].fin = std::min(lignes.taille(), (i + 1) * LIGNES_PAR_TRANCHE);
+    }
+    std::atomic<size_t> suivante{0};
+    auto travailler = [&] {
+        for (size_t i; (i = suivante++) < tranches.size();)
+            lireTranche(lignes, index, filtre, tranches[i]);
+    };
+    const size_t fils = std::min<size_t>(tranches.size(), std::max(1u, std::thread::hardware_concurrency()));
+    vector<std::thread> aides;
+    for (size_t f = 1; f < fils; ++f)
+        aides.emplace_back(travailler);
+    travailler();
+    for (std::thread& a : aides)
+        a.join();
+    return tranches;
+}
+
+} // namespace
+
 template <typename Traiter>
 void RechercheIndexee::premierPassage(Traiter traiter)
 {
@@ -176,20 +264,51 @@ void RechercheIndexee::premierPassage(Traiter traiter)
     // inhibitions by EC number and by product token.
     const bool inhibitions = requete.inhibitionsDemandees;
     const bool deuxNiveaux = requete.sortiesDefinies ? requete.profondeur > 2 : requete.profondeur > 1;
-    indexReactions_->substrats = deuxNiveaux;
-    indexReactions_->produits = deuxNiveaux && requete.sortiesDefinies;
-    indexReactions_->numerosEC = deuxNiveaux && inhibitions;
-    indexReactions_->jetons = deuxNiveaux && inhibitions && requete.sortiesDefinies;
-    for (size_t k = 0; k < lignesReactions_->taille(); ++k) {
+    IndexReactions& index = *indexReactions_;
+    index.substrats = deuxNiveaux;
+    index.produits = deuxNiveaux && requete.sortiesDefinies;
+    index.numerosEC = deuxNiveaux && inhibitions;
+    index.jetons = deuxNiveaux && inhibitions && requete.sortiesDefinies;
+    FiltreNiveau0 filtre;
+    for (std::uint32_t n : entreesRepliees_.numeros())
+        filtre.entrees.insert(empreinteRepliee(Nom::texteDe(n)));
+    for (std::uint32_t n : sortiesRepliees_.numeros())
+        filtre.sorties.insert(empreinteRepliee(Nom::texteDe(n)));
+    for (const auto& [ec, inhibiteurs] : inhibitionsParEC_)
+        filtre.ecs.insert(empreinteExacte(Nom::texteDe(ec)));
+
+    // Every line is read, so that the first line that cannot be read ends
+    // the run whatever the query asks for; only the candidates are read
+    // whole, in the order of the text, by the handlers.
+    vector<Tranche> tranches = lireTranches(*lignesReactions_, index, filtre);
+    for (const Tranche& t : tranches) {
+        if (!t.erreur)
+            continue;
         try {
-            const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
-            lecture_.lire(champs);
-            indexReactions_->ajouter(static_cast<std::uint32_t>(k), champs, lecture_);
-            traiter(champs, lecture_);
+            std::rethrow_exception(t.erreur);
         } catch (const ErreurLecture& e) {
-            ligneIllisible(requete.fichierReactions, requete.lignesReactions, k, e);
+            ligneIllisible(requete.fichierReactions, requete.lignesReactions, t.ligneErreur, e);
         }
     }
+    for (Tranche& t : tranches) {
+        for (const auto& [e, k] : t.substrats)
+            index.parSubstrat.ajouter(e, k);
+        for (const auto& [e, k] : t.produits)
+            index.parProduit.ajouter(e, k);
+        for (const auto& [e, k] : t.jetons)
+            index.parJetonProduit.ajouter(e, k);
+        for (const auto& [e, k] : t.ecs)
+            index.parEC.ajouter(e, k);
+        // Only the candidates are still needed.
+        for (auto* paires : {&t.substrats, &t.produits, &t.jetons, &t.ecs})
+            vector<std::pair<std::uint64_t, std::uint32_t>>().swap(*paires);
+    }
+    for (const Tranche& t : tranches)
+        for (std::uint32_t k : t.candidates) {
+            const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
+            lecture_.lire(champs);
+            traiter(champs, lecture_);
+        }
 }
 
 template <typename Traiter>
@@ -197,29 +316,26 @@ void RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const Ensem
                                      Traiter traiter)
 {
     vector<char> candidate(lignesReactions_->taille(), 0);
-    auto marquer = [&](const Index& index, std::uint32_t numero) {
-        for (std::uint32_t k : index.lignes(numero))
+    auto marquer = [&](const IndexEmpreintes& index, std::uint64_t empreinte) {
+        for (std::uint32_t k : index.lignes(empreinte))
             candidate[k] = 1;
     };
     const IndexReactions& index = *indexReactions_;
     for (std::uint32_t n : entrees.numeros())
-        marquer(index.parSubstrat, n);
+        marquer(index.parSubstrat, empreinteRepliee(Nom::texteDe(n)));
     for (std::uint32_t n : sorties.numeros())
-        marquer(index.parProduit, n);
+        marquer(index.parProduit, empreinteRepliee(Nom::texteDe(n)));
     for (const auto& [ec, inhibiteurs] : inhibitionsParEC_)
-        marquer(index.parEC, ec);
+        marquer(index.parEC, empreinteExacte(Nom::texteDe(ec)));
     for (const auto& [nom, position] : inhibiteurSortieParNom_)
-        marquer(index.parJetonProduit, nom);
+        marquer(index.parJetonProduit, empreinteRepliee(Nom::texteDe(nom)));
+    // The lines were all read in the first pass: none fails now.
     for (size_t k = 0; k < candidate.size(); ++k) {
         if (!candidate[k])
             continue;
-        try {
-            const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
-            lecture_.lire(champs);
-            traiter(champs, lecture_);
-        } catch (const ErreurLecture& e) {
-            ligneIllisible(r_.requete.fichierReactions, r_.requete.lignesReactions, k, e);
-        }
+        const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
+        lecture_.lire(champs);
+        traiter(champs, lecture_);
     }
 }
 
