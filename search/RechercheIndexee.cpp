@@ -161,6 +161,7 @@ void RechercheIndexee::preparerInhibitions(int L)
         return;
     for (const Inhibiteur& i : r_.inhibitionsEntrees[static_cast<size_t>(L)])
         inhibitionsParEC_[i.numeroEC.numero()].push_back(i);
+    recettesInhibiteursSorties_.clear();
     if (L >= 1 && static_cast<size_t>(L - 1) < r_.inhibitionsSorties.size()) {
         const vector<Inhibiteur>& sorties = r_.inhibitionsSorties[static_cast<size_t>(L - 1)];
         for (size_t k = 0; k < sorties.size(); ++k)
@@ -658,8 +659,13 @@ void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const Champ
         if (!valide(r))
             return;
         Reaction candidat = r;
-        if (L == 1)
-            candidat.recetteLiens = recetteSequence(*liensSorties_, {&inhibiteurs[it->second]});
+        if (L == 1) {
+            // The links of a record, made once for all the lines it takes.
+            std::shared_ptr<const RecetteLiens>& recette = recettesInhibiteursSorties_[it->second];
+            if (!recette)
+                recette = recetteSequence(*liensSorties_, {&inhibiteurs[it->second]});
+            candidat.recetteLiens = recette;
+        }
         niveau.inserer(std::move(candidat));
         return;
     }

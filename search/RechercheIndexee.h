@@ -81,6 +81,8 @@ private:
     };
     std::unordered_map<std::uint64_t, InhibiteursDeLigne> inhibiteursParECContexte_;
     std::unordered_map<std::uint32_t, size_t> inhibiteurSortieParNom_;
+    // The links that a record of that list gives, by its position there.
+    std::unordered_map<size_t, std::shared_ptr<const RecetteLiens>> recettesInhibiteursSorties_;
 
     const LignesTexte& lignesInhibitions();
     const IndexInhibitions& indexInhibitions();
