@@ -230,9 +230,15 @@ void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, c
         return;
     auto id = [&](const Nom& nom) -> const string& { return especes.id(nom); };
     const string debut = debutModificateur(interrupteurs);
-    // The identifiers of the inhibitor lines, each once, for each pair of
-    // lists: many reactions share theirs.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, vector<const string*>> inhibiteursParListes;
+    // The inhibitor lines of each pair of lists, written once: many
+    // reactions share theirs.
+    struct HachagePaire {
+        size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const
+        {
+            return std::hash<std::uint64_t>()(p.first * 0x9e3779b97f4a7c15ULL ^ p.second);
+        }
+    };
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, string, HachagePaire> inhibiteursParListes;
     auto inhibiteurs = [&](string& texte, const Reaction& R) {
         if (R.inhibiteursS.empty() && R.inhibiteursNS.empty())
             return;
@@ -244,10 +250,9 @@ void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, c
             for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
                 for (const Inhibiteur& i : *liste)
                     if (ecrits.ajouter(i.nom.numero()))
-                        it->second.push_back(&id(i.nom));
+                        ligneModificateur(it->second, debut, id(i.nom), SBO_INHIBITEUR);
         }
-        for (const string* ident : it->second)
-            ligneModificateur(texte, debut, *ident, SBO_INHIBITEUR);
+        texte += it->second;
     };
     string texte = OUVERTURE_REACTIONS;
     for (size_t k = 0; k < reactions.size(); ++k) {
@@ -259,7 +264,7 @@ void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, c
         listeReferences(texte, R->produits, "listOfProducts", id);
         texte += OUVERTURE_MODIFICATEURS;
         ligneModificateur(texte, debut, id(cleEnzyme(*R, interrupteurs)), SBO_ENZYME);
-        vector<Nom> ecEcrits{R->numeroEC};
+        PetitVecteur<Nom, 4> ecEcrits{R->numeroEC};
         for (size_t autre : fusion.absorbees[k]) {
             const Reaction* O = reactions[autre];
             if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
