@@ -89,11 +89,7 @@ public:
         // After the whole backward side, so that its names are all known.
         for (Reaction& r : niveauEntree_)
             coteEntree(r);
-        if (Requete::_verbose) {
-            std::cerr << "Number of intermediate input products:    " << produitsEntree_.size() << "\n";
-            std::cerr << "Number of intermediate output substrates: " << substratsSortie_.size() << "\n";
-            std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie_.size() << "\n";
-        }
+        Traitement::afficherComptes(produitsEntree_.size(), substratsSortie_.size(), inhibiteursSortie_.size());
         return inseres_;
     }
 
@@ -168,6 +164,15 @@ private:
 };
 
 } // namespace
+
+void Traitement::afficherComptes(size_t produitsEntree, size_t substratsSortie, size_t inhibiteursSortie)
+{
+    if (!Requete::_verbose)
+        return;
+    std::cerr << "Number of intermediate input products:    " << produitsEntree << "\n";
+    std::cerr << "Number of intermediate output substrates: " << substratsSortie << "\n";
+    std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie << "\n";
+}
 
 int Traitement::connexionEntreNiveau(int e, int s)
 {

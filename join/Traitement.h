@@ -39,6 +39,9 @@ public:
     // inhibitor is one of the network's metabolites.
     void rechercheInhibition();
 
+    // Under -v, the sizes of the three name sets of a join.
+    static void afficherComptes(size_t produitsEntree, size_t substratsSortie, size_t inhibiteursSortie);
+
     // The rows of the distance switch.
     void prodondeur1();
     void prodondeur2();

@@ -93,11 +93,8 @@ public:
             coteSortie(r);
         for (Reaction& r : niveauEntree)
             coteEntree(r);
-        if (Requete::_verbose) {
-            std::cerr << "Number of intermediate input products:    " << produitsEntree_.numeros().size() << "\n";
-            std::cerr << "Number of intermediate output substrates: " << substratsSortie_.numeros().size() << "\n";
-            std::cerr << "Number of intermediate output inhibitors: " << inhibiteursSortie_.numeros().size() << "\n";
-        }
+        Traitement::afficherComptes(produitsEntree_.numeros().size(), substratsSortie_.numeros().size(),
+                                    inhibiteursSortie_.numeros().size());
         return inseres_;
     }
 

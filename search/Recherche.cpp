@@ -96,18 +96,11 @@ void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<
             nomsEntrees.insert(p);
         }
     }
-    for (Reaction& r : niveauxSorties[static_cast<size_t>(L - 1)]) {
-        auto enregistrer = [&](const Nom& nom) {
+    for (Reaction& r : niveauxSorties[static_cast<size_t>(L - 1)])
+        pourChaqueNomSortie(r, [&](const Nom& nom) {
             ajoutMetabolite(metabolitesSorties, Metabolite{nom, {&r}});
             nomsSorties.insert(nom);
-        };
-        for (const Nom& s : r.substrats)
-            enregistrer(s);
-        for (const Inhibiteur& i : r.inhibiteursS)
-            enregistrer(i.nom);
-        for (const Inhibiteur& i : r.inhibiteursNS)
-            enregistrer(i.nom);
-    }
+        });
 }
 
 void Recherche::rechercheReactionEntrees(const vector<string>& champs, const set<string>& noms,

@@ -52,6 +52,19 @@ public:
                                   std::vector<Reaction>& niveau);
     void rechercheReactionSorties(const std::vector<std::string>& champs, const std::set<std::string>& noms,
                                   std::vector<Reaction>& niveau);
+    // The names by which a backward reaction is reached from the next level,
+    // in the order they are recorded: its substrates, then the names of its
+    // inhibitors with its qualifier, then of the others.
+    template <typename F>
+    static void pourChaqueNomSortie(const Reaction& r, F&& f)
+    {
+        for (const Nom& s : r.substrats)
+            f(s);
+        for (const Inhibiteur& i : r.inhibiteursS)
+            f(i.nom);
+        for (const Inhibiteur& i : r.inhibiteursNS)
+            f(i.nom);
+    }
     // Addresses of the reactions recorded under any of the names (ignoring
     // letter case), in address order.
     std::set<Reaction*> rechercheAmont(const ListeNoms& noms, const std::vector<Metabolite>& metabolites);

@@ -383,18 +383,11 @@ void RechercheIndexee::nomsDuNiveau(int L, EnsembleNumeros& entrees, EnsembleNum
             entrees.ajouter(p.replie());
         }
     }
-    for (Reaction& r : r_.niveauxSorties[static_cast<size_t>(L - 1)]) {
-        auto enregistrer = [&](const Nom& nom) {
+    for (Reaction& r : r_.niveauxSorties[static_cast<size_t>(L - 1)])
+        Recherche::pourChaqueNomSortie(r, [&](const Nom& nom) {
             ajoutMetaboliteSortie(nom, &r);
             sorties.ajouter(nom.replie());
-        };
-        for (const Nom& s : r.substrats)
-            enregistrer(s);
-        for (const Inhibiteur& i : r.inhibiteursS)
-            enregistrer(i.nom);
-        for (const Inhibiteur& i : r.inhibiteursNS)
-            enregistrer(i.nom);
-    }
+        });
     ranger();
 }
 
@@ -423,12 +416,7 @@ void RechercheIndexee::preparerLiens(int L)
                     ajouter(n, p);
                 continue;
             }
-            for (const Nom& n : r.substrats)
-                ajouter(n, p);
-            for (const Inhibiteur& i : r.inhibiteursS)
-                ajouter(i.nom, p);
-            for (const Inhibiteur& i : r.inhibiteursNS)
-                ajouter(i.nom, p);
+            Recherche::pourChaqueNomSortie(r, [&](const Nom& n) { ajouter(n, p); });
         }
         for (const Metabolite& m : table) {
             const auto id = static_cast<std::uint32_t>(listes.listes.size());
