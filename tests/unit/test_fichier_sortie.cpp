@@ -171,8 +171,9 @@ TEST_F(FichierSortieTest, SymbolicLinkLeadsToTheFileWrittenAndStays)
 
 TEST_F(FichierSortieTest, LinkOfProcReachesTheOpenFileInPlace)
 {
-    // What -o /dev/stdout does when standard output is a file or a pipe,
-    // through descriptors of the test's own rather than its standard output.
+    // What an output naming the standard output device does when standard
+    // output is a file or a pipe, through descriptors of the test's own
+    // rather than its standard output.
     const fs::path fichier = dossier / "redirected.txt";
     ecrire(fichier, "earlier content, longer than the new one\n");
     const int fd = open(fichier.c_str(), O_WRONLY);
