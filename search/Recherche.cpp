@@ -103,30 +103,34 @@ void Recherche::rechercheSubstratsProduits(int L, set<string>& nomsEntrees, set<
         });
 }
 
+namespace {
+
+// One side of a line: the side's names (substrates forward, products
+// backward) against the level's names, then the links by the same names.
+void rechercheReactionCote(Recherche& recherche, const vector<string>& champs, const set<string>& noms,
+                           ListeNoms Reaction::*cote, const vector<Metabolite>& metabolites,
+                           vector<Reaction>& niveau)
+{
+    Reaction candidat(champs);
+    if (!nomCommun(candidat.*cote, noms) || !recherche.reactionValide(candidat))
+        return;
+    const set<Reaction*> liens = recherche.rechercheAmont(candidat.*cote, metabolites);
+    candidat.reactionsLiees.assign(liens.begin(), liens.end());
+    insertReaction(niveau, candidat);
+}
+
+} // namespace
+
 void Recherche::rechercheReactionEntrees(const vector<string>& champs, const set<string>& noms,
                                          vector<Reaction>& niveau)
 {
-    if (!nomCommun(Reaction(champs).substrats, noms))
-        return;
-    Reaction candidat(champs);
-    if (!reactionValide(candidat))
-        return;
-    const set<Reaction*> liens = rechercheAmont(candidat.substrats, metabolitesEntrees);
-    candidat.reactionsLiees.assign(liens.begin(), liens.end());
-    insertReaction(niveau, candidat);
+    rechercheReactionCote(*this, champs, noms, &Reaction::substrats, metabolitesEntrees, niveau);
 }
 
 void Recherche::rechercheReactionSorties(const vector<string>& champs, const set<string>& noms,
                                          vector<Reaction>& niveau)
 {
-    if (!nomCommun(Reaction(champs).produits, noms))
-        return;
-    Reaction candidat(champs);
-    if (!reactionValide(candidat))
-        return;
-    const set<Reaction*> liens = rechercheAmont(candidat.produits, metabolitesSorties);
-    candidat.reactionsLiees.assign(liens.begin(), liens.end());
-    insertReaction(niveau, candidat);
+    rechercheReactionCote(*this, champs, noms, &Reaction::produits, metabolitesSorties, niveau);
 }
 
 set<Reaction*> Recherche::rechercheAmont(const ListeNoms& noms, const vector<Metabolite>& metabolites)

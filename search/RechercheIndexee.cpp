@@ -93,6 +93,13 @@ EnsembleNumeros RechercheIndexee::numerosRepliesDe(const vector<string>& textes)
     return numeros;
 }
 
+const LignesTexte& RechercheIndexee::lignesReactions()
+{
+    if (!lignesReactions_)
+        lignesReactions_ = std::make_unique<LignesTexte>(r_.requete.fluxReactions.view());
+    return *lignesReactions_;
+}
+
 const LignesTexte& RechercheIndexee::lignesInhibitions()
 {
     if (!lignesInhibitions_)
@@ -258,7 +265,6 @@ template <typename Traiter>
 void RechercheIndexee::premierPassage(Traiter traiter)
 {
     const Requete& requete = r_.requete;
-    lignesReactions_ = std::make_unique<LignesTexte>(requete.fluxReactions.view());
     indexReactions_ = std::make_unique<IndexReactions>();
     // A second level looks lines up by the names of its forward side, by
     // those of its backward side when there are outputs, and with
@@ -281,7 +287,7 @@ void RechercheIndexee::premierPassage(Traiter traiter)
     // Every line is read, so that the first line that cannot be read ends
     // the run whatever the query asks for; only the candidates are read
     // whole, in the order of the text, by the handlers.
-    vector<Tranche> tranches = lireTranches(*lignesReactions_, index, filtre);
+    vector<Tranche> tranches = lireTranches(lignesReactions(), index, filtre);
     for (const Tranche& t : tranches) {
         if (!t.erreur)
             continue;
@@ -350,9 +356,8 @@ void RechercheIndexee::rechercheReactions(int L)
     const bool inhibitions = r_.requete.inhibitionsDemandees;
 
     // A line gives at most one reaction to each side.
-    const size_t lignes = LignesTexte(r_.requete.fluxReactions.view()).taille();
-    ListeOrdonnee<Reaction> entrees(lignes);
-    ListeOrdonnee<Reaction> sorties(lignes);
+    ListeOrdonnee<Reaction> entrees(lignesReactions().taille());
+    ListeOrdonnee<Reaction> sorties(lignesReactions().taille());
     auto traiter = [&](const ChampsLigne& champs, const Reaction& r) {
         if (inhibitions) {
             rechercheReactionsInhibees(L, champs, r, entrees);

@@ -84,6 +84,8 @@ private:
     // The links that a record of that list gives, by its position there.
     std::unordered_map<size_t, std::shared_ptr<const RecetteLiens>> recettesInhibiteursSorties_;
 
+    // The lines of each text, split once, when first needed.
+    const LignesTexte& lignesReactions();
     const LignesTexte& lignesInhibitions();
     const IndexInhibitions& indexInhibitions();
     // The numbers of texts of the query: folded, or exact.
