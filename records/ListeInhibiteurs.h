@@ -19,9 +19,12 @@ class ListeInhibiteurs {
     struct Contenu {
         std::vector<Segment> segments;
         // Given once, never again in the run: an identity that, unlike the
-        // address of the content, a later list cannot take over.
-        std::uint64_t numero = ++compteur;
+        // address of the content, a later list cannot take over. A change
+        // in place gives a new one, so that an identity always stands for
+        // the same records.
+        std::uint64_t numero = nouveauNumero();
         static inline std::uint64_t compteur = 0;
+        static std::uint64_t nouveauNumero() { return ++compteur; }
     };
 
 public:
@@ -107,8 +110,8 @@ public:
     std::vector<Inhibiteur> copie() const { return std::vector<Inhibiteur>(begin(), end()); }
 
     // Lists that share their records have the same identity; no other list
-    // of the run ever has it, even once this one is gone. 0 for an empty
-    // list that never held anything.
+    // of the run ever has it, even once this one is gone or has changed. 0
+    // for an empty list that never held anything.
     std::uint64_t identite() const { return c_ ? c_->numero : 0; }
 
     // Changing makes the list this one's own first.
@@ -118,6 +121,8 @@ public:
             auto seul = std::make_shared<std::vector<Inhibiteur>>(begin(), end());
             c_ = std::make_shared<Contenu>();
             c_->segments.push_back(std::move(seul));
+        } else {
+            c_->numero = Contenu::nouveauNumero();
         }
         return *c_->segments.front();
     }
@@ -137,13 +142,16 @@ public:
 private:
     std::shared_ptr<Contenu> c_;
 
-    // Makes the sequence of segments this list's own (not the records).
+    // Makes the sequence of segments this list's own (not the records),
+    // under a new identity: the caller is about to change it.
     void detacher()
     {
         if (!c_)
             c_ = std::make_shared<Contenu>();
         else if (c_.use_count() > 1)
             c_ = std::make_shared<Contenu>(Contenu{c_->segments});
+        else
+            c_->numero = Contenu::nouveauNumero();
     }
     std::vector<Inhibiteur>& dernierSegment()
     {

@@ -104,4 +104,18 @@ TEST(ListeInhibiteurs, IdentityOfAListThatIsGoneIsNeverGivenAgain)
     EXPECT_EQ(ListeInhibiteurs().identite(), 0u);
 }
 
+// An identity stands for the same records: a list that its only holder
+// changes in place is no longer the list a cache saw.
+TEST(ListeInhibiteurs, AListChangedInPlaceTakesANewIdentity)
+{
+    ListeInhibiteurs liste{I("x")};
+    const std::uint64_t avant = liste.identite();
+    liste.push_back(I("y"));
+    const std::uint64_t apresAjout = liste.identite();
+    liste.modifiable();
+    const std::uint64_t apresModifiable = liste.identite();
+    liste.ajouter(ListeInhibiteurs{I("z")});
+    EXPECT_EQ(std::set<std::uint64_t>({avant, apresAjout, apresModifiable, liste.identite()}).size(), 4u);
+}
+
 } // namespace
