@@ -160,14 +160,12 @@ void Requete::decompression(string type)
     vector<int>& lignes = reactions ? lignesReactions : lignesInhibitions;
 
     string texte = lireFichier(chemin);
-    // Only the first line that is not empty is compared with the header.
-    bool premiere = true;
-    pourChaqueLigne(texte, [&](int, size_t debut, size_t longueur, bool) {
-        if (premiere && longueur > 0) {
-            formatBKMS = reactions && texte.compare(debut, longueur, enteteBKMS) == 0;
-            premiere = false;
-        }
-    });
+    // Only the first line that is not empty is compared with the header:
+    // it starts after the line ends that open the text.
+    if (const size_t debutPremiere = texte.find_first_not_of("\r\n"); debutPremiere != string::npos) {
+        const size_t finPremiere = std::min(texte.find_first_of("\r\n", debutPremiere), texte.size());
+        formatBKMS = reactions && texte.compare(debutPremiere, finPremiere - debutPremiere, enteteBKMS) == 0;
+    }
     // The text is built in a string, not in the stream: a string that cannot
     // grow throws std::bad_alloc, which ends the run, where a stream would
     // only set a flag and leave a cut text to be searched.
@@ -175,7 +173,7 @@ void Requete::decompression(string type)
     if (formatBKMS && reactions) {
         charge.reserve(texte.size() + texte.size() / 4);
         int compteurFormat = 2;
-        premiere = true;
+        bool premiere = true;
         pourChaqueLigne(texte, [&](int numero, size_t debut, size_t longueur, bool crlf) {
             if (longueur == 0)
                 return;
