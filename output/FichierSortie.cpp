@@ -153,6 +153,11 @@ void FichierSortie::abandonnerTemporaire()
         return;
     const SignauxRetenus retenus;
     unlink(temporaire_.c_str());
+    oublierTemporaire();
+}
+
+void FichierSortie::oublierTemporaire()
+{
     if (inscription_ >= 0)
         temporairesEnCours[inscription_].store(nullptr);
     inscription_ = -1;
@@ -174,10 +179,7 @@ bool FichierSortie::achever()
         abandonnerTemporaire();
         return false;
     }
-    if (inscription_ >= 0)
-        temporairesEnCours[inscription_].store(nullptr);
-    inscription_ = -1;
-    temporaire_.clear();
+    oublierTemporaire();
     return true;
 }
 

@@ -30,6 +30,8 @@ private:
     void ouvrirEnPlace(const std::string& chemin);
     // Removes the temporary file and forgets it.
     void abandonnerTemporaire();
+    // Forgets it, once renamed or removed: a signal no longer removes it.
+    void oublierTemporaire();
 
     std::string cible_;      // the file that the temporary file replaces
     std::string temporaire_; // empty when written in place

@@ -83,6 +83,3 @@ inline constexpr const char* FERMETURE_DOCUMENT = "    </model>\n</sbml>\n";
 std::string texteEspeces(const std::map<std::string, std::string>& especeToId);
 // Prints the count of written reactions under -v.
 void compterReactions(size_t nombre, const Interrupteurs& interrupteurs);
-// Reports an output file that could not be written, and ends the run.
-[[noreturn]] void ecritureImpossible(const std::string& fichier);
-[[noreturn]] void ouvertureImpossible(const std::string& fichier);

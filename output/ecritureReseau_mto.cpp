@@ -3,7 +3,6 @@
 #include "output/FichierSortie.h"
 
 #include "records/Reaction.h"
-#include "query/FinExecution.h"
 
 #include <iostream>
 
@@ -72,10 +71,8 @@ void ajout_noms_relisibles(const ListeNoms& noms, std::ofstream& flux)
 void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichier)
 {
     FichierSortie sortie(fichier);
-    if (!sortie.ouvert()) {
-        std::cerr << "Unable to open " << fichier << std::endl;
-        terminer(1);
-    }
+    if (!sortie.ouvert())
+        ouvertureImpossible(fichier);
     std::ofstream& flux = sortie.flux();
     for (const Reaction* r : reactions) {
         flux << r->numeroEC << " : ";
@@ -84,10 +81,8 @@ void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichie
         ajout_vecteur_flux(r->produits, flux, " + ");
         flux << '\n';
     }
-    if (!sortie.achever()) {
-        std::cerr << "Unable to write to file " << fichier << std::endl;
-        terminer(1);
-    }
+    if (!sortie.achever())
+        ecritureImpossible(fichier);
 }
 
 bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)

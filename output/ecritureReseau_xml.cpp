@@ -13,7 +13,6 @@
 #include "records/fonctions.h"
 #include "query/FinExecution.h"
 
-
 #include <algorithm>
 #include <iostream>
 
@@ -216,8 +215,8 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
     auto id = [&](const string& nom) -> const string& { return especeToId[nom]; };
     string texte = OUVERTURE_REACTIONS;
     size_t p = 0;
+    const string debut = debutModificateur(interrupteurs);
     while (p < reactions.size()) {
-        const string debut = debutModificateur(interrupteurs);
         Reaction* R = reactions[p];
         reactionsEcrites.push_back(R);
         ++p;

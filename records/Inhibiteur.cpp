@@ -12,21 +12,7 @@ double lireConstante(std::string_view champ, const char* quoi)
 {
     if (champ == "?")
         return Inhibiteur::VALEUR_MANQUANTE;
-    // A copy of its own, so that the conversion stops where the field does.
-    const string texte(champ);
-    float valeur;
-    if (!convertirFloat(texte, valeur))
-        throw ErreurLecture(string("invalid ") + quoi + " value '" + texte + "'");
-    return valeur;
-}
-
-ChampsLigne champsDe(const vector<string>& champs)
-{
-    ChampsLigne c;
-    for (size_t k = 0; k < champs.size() && k < ChampsLigne::LUS; ++k)
-        c.champs[k] = champs[k];
-    c.nombre = champs.size();
-    return c;
+    return lireValeur(champ, quoi);
 }
 
 } // namespace

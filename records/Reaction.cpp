@@ -10,14 +10,10 @@ using std::vector;
 
 namespace {
 
-float lireValeur(std::string_view piece, const char* quoi)
+void neufChamps(size_t nombre)
 {
-    // A copy of its own, so that the conversion stops where the piece does.
-    const string texte(piece);
-    float valeur;
-    if (!convertirFloat(texte, valeur))
-        throw ErreurLecture(string("invalid ") + quoi + " value '" + texte + "'");
-    return valeur;
+    if (nombre < 9)
+        throw ErreurLecture("expected 9 tab-separated fields, found " + std::to_string(nombre));
 }
 
 void ajoutSiNouveau(ListeInhibiteurs& liste, Inhibiteur&& i)
@@ -32,18 +28,13 @@ void ajoutSiNouveau(ListeInhibiteurs& liste, Inhibiteur&& i)
 
 void Reaction::verifierChamps(const vector<string>& champs)
 {
-    if (champs.size() < 9)
-        throw ErreurLecture("expected 9 tab-separated fields, found " + std::to_string(champs.size()));
+    neufChamps(champs.size());
 }
 
 Reaction::Reaction(const vector<string>& c)
 {
     verifierChamps(c);
-    ChampsLigne champs;
-    for (size_t k = 0; k < ChampsLigne::LUS; ++k)
-        champs.champs[k] = c[k];
-    champs.nombre = c.size();
-    lire(champs);
+    lire(champsDe(c));
 }
 
 Reaction::Reaction(const vector<string>& champs, const vector<Inhibiteur>& inhibiteursNS_,
@@ -61,8 +52,7 @@ Reaction::Reaction(const ChampsLigne& champs)
 
 void Reaction::verifierNombre(const ChampsLigne& c)
 {
-    if (c.nombre < 9)
-        throw ErreurLecture("expected 9 tab-separated fields, found " + std::to_string(c.nombre));
+    neufChamps(c.nombre);
 }
 
 void Reaction::lire(const ChampsLigne& c)
@@ -208,8 +198,10 @@ bool Reaction::memeInhibiteurs(Reaction* o)
 {
     if (inhibiteursNS.size() != o->inhibiteursNS.size() || inhibiteursS.size() != o->inhibiteursS.size())
         return false;
-    for (ListeInhibiteurs* liste : {&inhibiteursNS, &inhibiteursS, &o->inhibiteursNS, &o->inhibiteursS})
-        std::sort(liste->modifiable().begin(), liste->modifiable().end());
+    for (ListeInhibiteurs* liste : {&inhibiteursNS, &inhibiteursS, &o->inhibiteursNS, &o->inhibiteursS}) {
+        vector<Inhibiteur>& v = liste->modifiable();
+        std::sort(v.begin(), v.end());
+    }
     auto memesNoms = [](const ListeInhibiteurs& a, const ListeInhibiteurs& b) {
         for (size_t i = 0; i < a.size(); ++i)
             if (a[i].nom != b[i].nom)

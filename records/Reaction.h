@@ -6,13 +6,11 @@
 #include "records/Liens.h"
 #include "records/Nom.h"
 #include "records/PetitVecteur.h"
-
 #include "records/fonctions.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "records/fonctions.h"
 
+#include "records/ErreurLecture.h"
 #include "records/Inhibiteur.h"
 #include "records/Reaction.h"
 
@@ -77,6 +78,15 @@ int index(char** const& argv, int argc, const char* key)
         if (std::strcmp(argv[i], key) == 0)
             return i;
     return -1;
+}
+
+ChampsLigne champsDe(const vector<string>& champs)
+{
+    ChampsLigne c;
+    for (size_t k = 0; k < champs.size() && k < ChampsLigne::LUS; ++k)
+        c.champs[k] = champs[k];
+    c.nombre = champs.size();
+    return c;
 }
 
 ChampsLigne decouperLigne(std::string_view ligne)
@@ -181,6 +191,16 @@ bool convertirFloat(const string& texte, float& valeur)
         return false;
     valeur = lu;
     return true;
+}
+
+float lireValeur(std::string_view piece, const char* quoi)
+{
+    // A copy of its own, so that the conversion stops where the piece does.
+    const string texte(piece);
+    float valeur;
+    if (!convertirFloat(texte, valeur))
+        throw ErreurLecture(string("invalid ") + quoi + " value '" + texte + "'");
+    return valeur;
 }
 
 bool convertirEntier(const string& texte, int& valeur)

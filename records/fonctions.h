@@ -22,6 +22,8 @@ struct ChampsLigne {
     size_t nombre = 0;
 };
 ChampsLigne decouperLigne(std::string_view ligne);
+// The same from fields that split already gave (views of them).
+ChampsLigne champsDe(const std::vector<std::string>& champs);
 
 // Gives f each piece of texte between occurrences of d, as split gives them.
 template <typename F>
@@ -103,6 +105,9 @@ bool elementCommun(const std::vector<std::string>& a, const Noms& b)
 // skipped, the longest numeric prefix taken, the rest ignored. False when no
 // character converts or the value is out of float range.
 bool convertirFloat(const std::string& texte, float& valeur);
+// The same for one field or piece of a data line, which must convert:
+// otherwise ErreurLecture "invalid QUOI value 'PIECE'".
+float lireValeur(std::string_view piece, const char* quoi);
 
 // Reads a base-10 integer the same way (optional sign, digits, rest ignored).
 // False when no digit converts or the value does not fit an int.
