@@ -5,7 +5,7 @@
                            [--work DIR] [--timeout S] [--compare N]
 
 For each size N it generates (once, then reuses) a network of N reactions and
-2N inhibitions with the shared generator, gzip-compressed, into the work
+2N inhibitions with the generator beside it (gen_network.py), gzip-compressed, into the work
 folder (bench/data/ by default, ignored by git). It then runs a fixed set of
 queries on it, one at a time, each in a fresh empty folder, and measures:
 
@@ -41,7 +41,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
-GENERATOR = os.path.join(os.path.dirname(REPO), "shared", "bench", "gen_network.py")
+GENERATOR = os.path.join(HERE, "gen_network.py")
 SEED = 1
 MB = 1024 * 1024
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
