@@ -2,6 +2,7 @@
 // kinetic intervals, filled from the command line and then only read.
 #pragma once
 
+#include "query/DescripteurEntree.h"
 #include "query/Interrupteurs.h"
 
 #include <sstream>
@@ -52,6 +53,10 @@ public:
     // two loaded texts, in order, so that a bad record can be named.
     std::vector<int> lignesReactions;
     std::vector<int> lignesInhibitions;
+    // The data files as commandeValide opened them, kept open for the
+    // loading (DescripteurEntree.h).
+    DescripteurEntree entreeReactions;
+    DescripteurEntree entreeInhibitions;
 
     // The switches, by the names the stages read them under (Interrupteurs.h).
     static inline bool& _verbose = interrupteurs.verbose;
@@ -84,7 +89,8 @@ public:
     // Loads the reactions file ("reactions") or the inhibitions file (any
     // other type), plain or gzip, into its text: lines ended by "\n", "\r\n"
     // or a lone "\r", empty lines dropped, a BKMS-react export converted to
-    // the nine-column layout. A file that cannot be read ends the run;
+    // the nine-column layout. It reads the file that commandeValide opened,
+    // or opens the path when none was. A file that cannot be read ends the run;
     // memory exhaustion throws std::bad_alloc, never leaving a cut text.
     void decompression(std::string type);
     // Writes one side of a BKMS-react equation as a reactions-file column,
