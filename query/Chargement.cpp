@@ -167,10 +167,13 @@ void Requete::decompression(string type)
 
     string texte = lireFichier(chemin, (reactions ? entreeReactions : entreeInhibitions).liberer());
     // Only the first line that is not empty is compared with the header:
-    // it starts after the line ends that open the text.
-    if (const size_t debutPremiere = texte.find_first_not_of("\r\n"); debutPremiere != string::npos) {
+    // it starts after the line ends that open the text. Only the reactions
+    // file sets the flag, and nothing resets it: loading the inhibitions
+    // file leaves it as the reactions file left it.
+    if (const size_t debutPremiere = texte.find_first_not_of("\r\n"); reactions && debutPremiere != string::npos) {
         const size_t finPremiere = std::min(texte.find_first_of("\r\n", debutPremiere), texte.size());
-        formatBKMS = reactions && texte.compare(debutPremiere, finPremiere - debutPremiere, enteteBKMS) == 0;
+        if (texte.compare(debutPremiere, finPremiere - debutPremiere, enteteBKMS) == 0)
+            formatBKMS = true;
     }
     // The text is built in a string, not in the stream: a string that cannot
     // grow throws std::bad_alloc, which ends the run, where a stream would

@@ -273,6 +273,35 @@ TEST_F(DecompressionTest, OnlyTheExactHeaderOnTheFirstLineMarksAnExport)
     }
 }
 
+TEST_F(DecompressionTest, InhibitionsFileLeavesTheExportFlagAsTheReactionsFileLeftIt)
+{
+    const string export_ = ENTETE + "\n1\t1.1.1.1\tn\tA = B\n";
+    const string plat = "1.1.1.1\tn\tc\tA\tB\t?\t?\t?\t?\n";
+    const string inhibition = "1.1.1.1\tc\tX\t?\t?\n";
+    const struct {
+        string reactions;
+        string inhibitions;
+        bool bkms;
+    } cas[] = {
+        {export_, inhibition, true},
+        {export_, "", true},
+        {export_, ENTETE + "\n", true},
+        {plat, ENTETE + "\n" + inhibition, false},
+        {plat, inhibition, false},
+    };
+    for (const auto& c : cas) {
+        Requete q;
+        q.fichierReactions = chemin("drapeau_r.tsv");
+        q.fichierInhibitions = chemin("drapeau_i.tsv");
+        ecrire(q.fichierReactions, c.reactions);
+        ecrire(q.fichierInhibitions, c.inhibitions);
+        q.decompression("reactions");
+        q.decompression("inhibitions");
+        EXPECT_EQ(q.formatBKMS, c.bkms) << c.reactions << " / " << c.inhibitions;
+        EXPECT_EQ(q.fluxInhibitions.str(), c.inhibitions) << c.reactions << " / " << c.inhibitions;
+    }
+}
+
 TEST_F(DecompressionTest, LoadingReadsTheFileThatTheCheckOpened)
 {
     // Each file is opened once: what stands at the path afterwards, or that
