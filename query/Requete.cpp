@@ -214,6 +214,12 @@ string Requete::texteAide(const string& chemin)
 void Requete::afficher_aide(const char* chemin)
 {
     std::cout << texteAide(chemin) << std::endl;
+    // A full device or a closed standard output: the help was not shown, and
+    // the status must not say it was.
+    if (!std::cout) {
+        std::cerr << "Unable to write the help text" << std::endl;
+        terminer(1);
+    }
     terminer(0);
 }
 

@@ -80,7 +80,9 @@ public:
     // an input (-br, -bi) or as the other output: writing it would destroy
     // the other. Nothing is compared when -o is NULL, as nothing is written.
     bool sortiesDistinctes() const;
-    // Writes the help text to standard output and ends the run with status 0.
+    // Writes the help text to standard output and ends the run with status 0,
+    // or with status 1 after one line on standard error when standard output
+    // failed.
     [[noreturn]] static void afficher_aide(const char* chemin);
     static std::string texteAide(const std::string& chemin);
     // Prints the query on standard error. No stage of a run calls it (uncalled/operations.cpp).
