@@ -1,5 +1,6 @@
 #include "output/FichierSortie.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -110,6 +111,12 @@ FichierSortie::FichierSortie(const string& chemin)
         ouvrirEnPlace(cible.chemin);
         return;
     }
+    // An existing file that the user may not write is refused, as a shell
+    // redirection refuses it: by write access with the process's effective
+    // ids, whoever owns the file and whatever its folder allows. Replacing it
+    // through a new file would otherwise override the protection.
+    if (cible.existe && faccessat(AT_FDCWD, cible.chemin.c_str(), W_OK, AT_EACCESS) != 0)
+        return;
     // A short name of its own, whatever the length of the output's name,
     // which may already be as long as a name can be.
     string modele = dossierDe(cible.chemin) + "/.quorvane-XXXXXX";

@@ -2,8 +2,9 @@
 // that never replaces what the name given only leads to: symbolic links are
 // followed to the file they name, and that file is written to a temporary
 // file in its folder, renamed into place once complete; anything that is not
-// a regular file (a pipe, a terminal, /dev/stdout) is written in place. A
-// temporary file is removed when SIGINT, SIGTERM or SIGHUP ends the process.
+// a regular file (a pipe, a terminal, /dev/stdout) is written in place. An
+// existing file that the user may not write is not opened. A temporary file
+// is removed when SIGINT, SIGTERM or SIGHUP ends the process.
 #pragma once
 
 #include "query/CibleSortie.h"
@@ -18,7 +19,8 @@ public:
     FichierSortie(const FichierSortie&) = delete;
     FichierSortie& operator=(const FichierSortie&) = delete;
 
-    // False when the file could not be created.
+    // False when the file could not be created, or exists and the user may
+    // not write it.
     bool ouvert() const { return ouvert_; }
     std::ofstream& flux() { return flux_; }
     // Completes the file (closing it, then renaming the temporary file into

@@ -61,7 +61,10 @@ string echappementXml(const string& nom)
     // The document is UTF-8 XML: the markup characters become entities, a
     // byte that is no part of a valid UTF-8 sequence is taken as the Latin-1
     // character of that code, and a control character that XML does not
-    // allow becomes the replacement character.
+    // allow (below 0x20, but for tab, line feed and carriage return) becomes
+    // the replacement character. DEL (0x7F) is allowed by XML 1.0; it is
+    // replaced all the same, as the control character it is, which no
+    // metabolite or enzyme name means to carry.
     string sortie;
     sortie.reserve(nom.size());
     const auto* octets = reinterpret_cast<const unsigned char*>(nom.data());

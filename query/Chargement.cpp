@@ -4,11 +4,12 @@
 #include "query/FinExecution.h"
 #include "query/Requete.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -36,24 +37,21 @@ struct FermetureGz {
     void operator()(gzFile_s* f) const { gzclose(f); }
 };
 
-// How many bytes the file holds once decompressed, as far as it tells:
-// its size for a plain file, the size that a gzip file records at its end
-// (of its last member, and modulo 2^32). Only a hint for the room to take.
-size_t tailleAnnoncee(const string& chemin)
+// How many bytes the open file fd holds once decompressed, as far as it
+// tells: its size for a plain file, the size that a gzip file records at its
+// end (of its last member, and modulo 2^32). Only a hint for the room to
+// take; read with pread, so that the reading still starts at the beginning.
+size_t tailleAnnoncee(int fd)
 {
     struct stat etat {};
-    if (stat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode))
+    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))
         return 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(chemin.c_str(), "rb"), &std::fclose);
-    if (f == nullptr || std::fseek(f.get(), 0, SEEK_END) != 0)
-        return 0;
-    const long taille = std::ftell(f.get());
+    const off_t taille = etat.st_size;
     unsigned char tete[2] = {0, 0};
-    std::rewind(f.get());
-    if (taille < 18 || std::fread(tete, 1, 2, f.get()) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
+    if (taille < 18 || pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
         return taille < 0 ? 0 : static_cast<size_t>(taille);
     unsigned char queue[4];
-    if (std::fseek(f.get(), -4, SEEK_END) != 0 || std::fread(queue, 1, 4, f.get()) != 4)
+    if (pread(fd, queue, 4, taille - 4) != 4)
         return 0;
     const size_t annoncee = queue[0] | (queue[1] << 8) | (queue[2] << 16) | (size_t{queue[3]} << 24);
     // No deflate stream grows more than about a thousand times.
@@ -61,15 +59,23 @@ size_t tailleAnnoncee(const string& chemin)
 }
 
 // The whole content of a plain or gzip-compressed file, with room for one
-// more byte.
-string lireFichier(const string& chemin)
+// more byte. It reads the open file fd, which it closes, or opens the path
+// when fd is -1.
+string lireFichier(const string& chemin, int fd)
 {
-    std::unique_ptr<gzFile_s, FermetureGz> f(gzopen(chemin.c_str(), "r"));
-    if (f == nullptr)
+    if (fd < 0)
+        fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         fichierIllisible(chemin);
+    const size_t annoncee = tailleAnnoncee(fd);
+    std::unique_ptr<gzFile_s, FermetureGz> f(gzdopen(fd, "r"));
+    if (f == nullptr) {
+        close(fd);
+        fichierIllisible(chemin);
+    }
     gzbuffer(f.get(), 1 << 17);
     string texte;
-    texte.reserve(tailleAnnoncee(chemin) + 1);
+    texte.reserve(annoncee + 1);
     // Read into the room taken, one byte of it kept for the "\n" that the
     // loading may add; once it is full, through a block of its own, so that
     // the end of the file is found without growing the text.
@@ -159,12 +165,15 @@ void Requete::decompression(string type)
     std::stringstream& flux = reactions ? fluxReactions : fluxInhibitions;
     vector<int>& lignes = reactions ? lignesReactions : lignesInhibitions;
 
-    string texte = lireFichier(chemin);
+    string texte = lireFichier(chemin, (reactions ? entreeReactions : entreeInhibitions).liberer());
     // Only the first line that is not empty is compared with the header:
-    // it starts after the line ends that open the text.
-    if (const size_t debutPremiere = texte.find_first_not_of("\r\n"); debutPremiere != string::npos) {
+    // it starts after the line ends that open the text. Only the reactions
+    // file sets the flag, and nothing resets it: loading the inhibitions
+    // file leaves it as the reactions file left it.
+    if (const size_t debutPremiere = texte.find_first_not_of("\r\n"); reactions && debutPremiere != string::npos) {
         const size_t finPremiere = std::min(texte.find_first_of("\r\n", debutPremiere), texte.size());
-        formatBKMS = reactions && texte.compare(debutPremiere, finPremiere - debutPremiere, enteteBKMS) == 0;
+        if (texte.compare(debutPremiere, finPremiere - debutPremiere, enteteBKMS) == 0)
+            formatBKMS = true;
     }
     // The text is built in a string, not in the stream: a string that cannot
     // grow throws std::bad_alloc, which ends the run, where a stream would

@@ -4,7 +4,6 @@
 #include "records/fonctions.h"
 #include "query/FinExecution.h"
 
-#include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
@@ -78,19 +77,6 @@ void Requete::intervalleConstante(CINETIQUE c, string v)
     intervalle(c) = lu;
 }
 
-namespace {
-
-bool lisible(const string& chemin)
-{
-    std::FILE* f = std::fopen(chemin.c_str(), "r");
-    if (f == nullptr)
-        return false;
-    std::fclose(f);
-    return true;
-}
-
-} // namespace
-
 bool Requete::commandeValide()
 {
     bool valide = true;
@@ -103,9 +89,10 @@ bool Requete::commandeValide()
     sortiesDefinies = !sorties.empty();
     if (!sortiesDefinies && profondeur > 2)
         echec("- The distance can't exceed 2 if there are no outputs to search for.\n");
-    if (!lisible(fichierReactions))
+    // Each data file stays open for the loading, which reads it from there.
+    if (!entreeReactions.ouvrir(fichierReactions.c_str()))
         echec("- The enzymatic reaction file : " + fichierReactions + " is not accessible\n");
-    if (inhibitionsDemandees && !lisible(fichierInhibitions))
+    if (inhibitionsDemandees && !entreeInhibitions.ouvrir(fichierInhibitions.c_str()))
         echec("- The enzymatic inhibition file : " + fichierInhibitions + " is not accessible\n");
     if (fichierSortie.empty())
         echec("- The output file must be defined\n");
@@ -227,6 +214,12 @@ string Requete::texteAide(const string& chemin)
 void Requete::afficher_aide(const char* chemin)
 {
     std::cout << texteAide(chemin) << std::endl;
+    // A full device or a closed standard output: the help was not shown, and
+    // the status must not say it was.
+    if (!std::cout) {
+        std::cerr << "Unable to write the help text" << std::endl;
+        terminer(1);
+    }
     terminer(0);
 }
 

@@ -2,6 +2,7 @@
 // kinetic intervals, filled from the command line and then only read.
 #pragma once
 
+#include "query/DescripteurEntree.h"
 #include "query/Interrupteurs.h"
 
 #include <sstream>
@@ -52,6 +53,10 @@ public:
     // two loaded texts, in order, so that a bad record can be named.
     std::vector<int> lignesReactions;
     std::vector<int> lignesInhibitions;
+    // The data files as commandeValide opened them, kept open for the
+    // loading (DescripteurEntree.h).
+    DescripteurEntree entreeReactions;
+    DescripteurEntree entreeInhibitions;
 
     // The switches, by the names the stages read them under (Interrupteurs.h).
     static inline bool& _verbose = interrupteurs.verbose;
@@ -75,7 +80,9 @@ public:
     // an input (-br, -bi) or as the other output: writing it would destroy
     // the other. Nothing is compared when -o is NULL, as nothing is written.
     bool sortiesDistinctes() const;
-    // Writes the help text to standard output and ends the run with status 0.
+    // Writes the help text to standard output and ends the run with status 0,
+    // or with status 1 after one line on standard error when standard output
+    // failed.
     [[noreturn]] static void afficher_aide(const char* chemin);
     static std::string texteAide(const std::string& chemin);
     // Prints the query on standard error. No stage of a run calls it (uncalled/operations.cpp).
@@ -84,7 +91,8 @@ public:
     // Loads the reactions file ("reactions") or the inhibitions file (any
     // other type), plain or gzip, into its text: lines ended by "\n", "\r\n"
     // or a lone "\r", empty lines dropped, a BKMS-react export converted to
-    // the nine-column layout. A file that cannot be read ends the run;
+    // the nine-column layout. It reads the file that commandeValide opened,
+    // or opens the path when none was. A file that cannot be read ends the run;
     // memory exhaustion throws std::bad_alloc, never leaving a cut text.
     void decompression(std::string type);
     // Writes one side of a BKMS-react equation as a reactions-file column,

@@ -2,6 +2,7 @@
 
 #include "records/ErreurLecture.h"
 #include "records/fonctions.h"
+#include "search/Processeurs.h"
 #include "search/Recherche.h"
 #include "query/Requete.h"
 #include "search/ligneIllisible.h"
@@ -249,7 +250,7 @@ vector<Tranche> lireTranches(const LignesTexte& lignes, const IndexReactions& in
         for (size_t i; (i = suivante++) < tranches.size();)
             lireTranche(lignes, index, filtre, tranches[i]);
     };
-    const size_t fils = std::min<size_t>(tranches.size(), std::max(1u, std::thread::hardware_concurrency()));
+    const size_t fils = std::min<size_t>(tranches.size(), processeursUtilisables());
     vector<std::thread> aides;
     for (size_t f = 1; f < fils; ++f)
         aides.emplace_back(travailler);

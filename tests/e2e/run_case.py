@@ -29,12 +29,19 @@ A case is one folder under tests/e2e/cases:
   signal           optional: the name of a signal (INT, TERM, HUP) sent to the
                    run as soon as a new file appears in the work folder; the
                    expected status is then minus its number
+  time_limit       optional: seconds after which the run is killed and the
+                   case fails (for runs that could wait forever, such as on
+                   a named pipe)
+  file_size_limit  optional: the largest file the run may write, in bytes
+                   (as ulimit -f sets it, with SIGXFSZ ignored), so that a
+                   write fails once a file reaches it
   anything else    input files, copied into the work folder
 
 The shared fixtures folder is reachable from the work folder as "fixtures/".
 Everything in the work folder before the run (the inputs and what setup made)
-must be there afterwards as it was: a file with the same bytes unless it is
-one of expected/files, a link with the same target, a folder still a folder.
+must be there afterwards as it was: a file with the same bytes, owner and
+mode unless it is one of expected/files, a link with the same target, a
+folder still a folder.
 A skipped case exits with status 77.
 Run with --regen (or QUORVANE_REGEN=1) to rewrite expected/ from the actual
 run once a change of output is intended.
@@ -57,7 +64,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check", "stdout_to_file", "memory_limit", "unprivileged",
-              "signal"}
+              "signal", "time_limit", "file_size_limit"}
 SKIPPED = 77
 PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
@@ -114,7 +121,8 @@ def etat_dossier(racine):
             elif stat.S_ISDIR(mode):
                 etat[relatif] = ("folder",)
             elif stat.S_ISREG(mode):
-                etat[relatif] = ("file", empreinte(complet))
+                proprietaire = os.lstat(complet)
+                etat[relatif] = ("file", empreinte(complet), proprietaire.st_uid, stat.S_IMODE(mode))
             else:
                 etat[relatif] = ("other", stat.S_IFMT(mode))
         sous_dossiers[:] = [d for d in sous_dossiers
@@ -154,6 +162,16 @@ def preparer(case, base, work, binary):
     if limite is not None:
         octets = int(limite) << 20
         reglages.append(lambda: resource.setrlimit(resource.RLIMIT_AS, (octets, octets)))
+    taille = lire_option(case, "file_size_limit")
+    if taille is not None:
+        octets_fichier = int(taille)
+
+        def limiter_fichiers():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (octets_fichier, octets_fichier))
+            # A write past the limit then fails with EFBIG instead of
+            # killing the process.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        reglages.append(limiter_fichiers)
     nom_signal = lire_option(case, "signal")
     if nom_signal is not None:
         # The signal's default action, whatever the runner's parent set.
@@ -239,7 +257,15 @@ def main():
             nom_signal = lire_option(case, "signal")
             if nom_signal is not None:
                 envoyer_signal(processus, work, avant, getattr(signal, "SIG" + nom_signal))
-            stdout, stderr = processus.communicate(timeout=300)
+            limite_temps = lire_option(case, "time_limit")
+            try:
+                stdout, stderr = processus.communicate(
+                    timeout=float(limite_temps) if limite_temps is not None else 300)
+            except subprocess.TimeoutExpired:
+                processus.kill()
+                processus.communicate()
+                print("the run did not end within %s s: killed" % (limite_temps or 300))
+                return 1
         if stdout is None:
             with open(chemin_sortie, "rb") as f:
                 stdout = f.read()

@@ -273,6 +273,65 @@ TEST_F(DecompressionTest, OnlyTheExactHeaderOnTheFirstLineMarksAnExport)
     }
 }
 
+TEST_F(DecompressionTest, InhibitionsFileLeavesTheExportFlagAsTheReactionsFileLeftIt)
+{
+    const string export_ = ENTETE + "\n1\t1.1.1.1\tn\tA = B\n";
+    const string plat = "1.1.1.1\tn\tc\tA\tB\t?\t?\t?\t?\n";
+    const string inhibition = "1.1.1.1\tc\tX\t?\t?\n";
+    const struct {
+        string reactions;
+        string inhibitions;
+        bool bkms;
+    } cas[] = {
+        {export_, inhibition, true},
+        {export_, "", true},
+        {export_, ENTETE + "\n", true},
+        {plat, ENTETE + "\n" + inhibition, false},
+        {plat, inhibition, false},
+    };
+    for (const auto& c : cas) {
+        Requete q;
+        q.fichierReactions = chemin("drapeau_r.tsv");
+        q.fichierInhibitions = chemin("drapeau_i.tsv");
+        ecrire(q.fichierReactions, c.reactions);
+        ecrire(q.fichierInhibitions, c.inhibitions);
+        q.decompression("reactions");
+        q.decompression("inhibitions");
+        EXPECT_EQ(q.formatBKMS, c.bkms) << c.reactions << " / " << c.inhibitions;
+        EXPECT_EQ(q.fluxInhibitions.str(), c.inhibitions) << c.reactions << " / " << c.inhibitions;
+    }
+}
+
+TEST_F(DecompressionTest, LoadingReadsTheFileThatTheCheckOpened)
+{
+    // Each file is opened once: what stands at the path afterwards, or that
+    // nothing does any more, changes nothing.
+    for (bool gz : {false, true}) {
+        Requete q;
+        q.entrees = {"a"};
+        q.fichierSortie = "NULL";
+        q.fichierReactions = chemin(gz ? "une_fois_r.gz" : "une_fois_r.tsv");
+        q.fichierInhibitions = chemin("une_fois_i.tsv");
+        q.inhibitionsDemandees = true;
+        if (gz)
+            ecrireGz(q.fichierReactions, "1.1.1.1\tn\tc\tA\tB\t?\t?\t?\t?\n");
+        else
+            ecrire(q.fichierReactions, "1.1.1.1\tn\tc\tA\tB\t?\t?\t?\t?\n");
+        ecrire(q.fichierInhibitions, "1.1.1.1\tc\tX\t?\t?\n");
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(q.commandeValide());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const string remplacant = chemin("une_fois_remplacant.tsv");
+        ecrire(remplacant, "replaced\n");
+        ASSERT_EQ(std::rename(remplacant.c_str(), q.fichierReactions.c_str()), 0);
+        std::remove(q.fichierInhibitions.c_str());
+        q.decompression("reactions");
+        q.decompression("inhibitions");
+        EXPECT_EQ(q.fluxReactions.str(), "1.1.1.1\tn\tc\tA\tB\t?\t?\t?\t?\n") << gz;
+        EXPECT_EQ(q.fluxInhibitions.str(), "1.1.1.1\tc\tX\t?\t?\n") << gz;
+    }
+}
+
 TEST_F(DecompressionTest, UnreadableFileEndsTheRun)
 {
     const string texte(3000, 'x');

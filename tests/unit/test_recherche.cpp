@@ -3,9 +3,18 @@
 #include "search/Recherche.h"
 #include "query/Requete.h"
 
-#include <gtest/gtest.h>
+#include "search/Processeurs.h"
 
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <set>
 #include <string>
 #include <utility>
@@ -606,4 +615,57 @@ TEST(Recherche, ReactionsProducingABackwardInhibitor)
     EXPECT_EQ(ecs(r2.niveauxSorties), (std::vector<V>{{}, {}}));
     EXPECT_TRUE(r2.inhibitionsSorties.empty());
     EXPECT_TRUE(r2.metabolitesSorties.empty());
+}
+
+TEST(Recherche, FirstPassStartsNoMoreThreadsThanTheCpusItMayRunOn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the child as a user id of its own";
+    // A child bound to one CPU, run as a user id that no other process has,
+    // may not start a single thread (RLIMIT_NPROC of 1 counts the child
+    // itself): a search that starts one fails there.
+    constexpr uid_t UTILISATEUR = 48611;
+    std::fflush(nullptr);
+    const pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        cpu_set_t actuel, un;
+        CPU_ZERO(&un);
+        if (sched_getaffinity(0, sizeof actuel, &actuel) != 0)
+            _exit(10);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &actuel)) {
+                CPU_SET(cpu, &un);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof un, &un) != 0 || processeursUtilisables() != 1)
+            _exit(11);
+        const rlimit limite{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &limite) != 0 || setgid(UTILISATEUR) != 0 || setuid(UTILISATEUR) != 0)
+            _exit(12);
+        try {
+            std::thread([] {}).join();
+            _exit(13); // the limit does not hold here
+        } catch (const std::system_error&) {
+        }
+        V lignes; // three slices of the first pass
+        for (int n = 0; n < 20000; ++n)
+            lignes.push_back(ligne("1.1.1." + std::to_string(n), "a" + std::to_string(n), "b" + std::to_string(n)));
+        lignes.push_back(ligne("2.2.2.2", "x", "y"));
+        Essai e({"x"}, {}, 1, lignes);
+        try {
+            const Recherche& r = e.lancer();
+            _exit(r.niveauxEntrees.size() == 1 && ecs(r.niveauxEntrees[0]) == V{"2.2.2.2"} ? 0 : 14);
+        } catch (const std::system_error&) {
+            _exit(15); // a thread was started
+        } catch (...) {
+            _exit(16);
+        }
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut)) << statut;
+    if (WEXITSTATUS(statut) == 13)
+        GTEST_SKIP() << "the limit on the number of tasks does not hold here";
+    EXPECT_EQ(WEXITSTATUS(statut), 0);
 }

@@ -6,7 +6,10 @@
 
 #include "aide_tests.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -229,6 +232,44 @@ TEST_F(RequeteTest, HelpEndsTheRunWithStatusZero)
     }
     EXPECT_EQ(statut, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), Requete::texteAide("q") + "\n");
+}
+
+TEST_F(RequeteTest, HelpThatCannotBeWrittenEndsTheRunWithStatusOne)
+{
+    // Standard output on a full device, or closed, in a child process; its
+    // standard error comes back through a pipe.
+    const string plein = lienTemporaire("aide_full", "/dev/full");
+    for (bool ferme : {false, true}) {
+        int tube[2];
+        ASSERT_EQ(pipe(tube), 0);
+        std::fflush(nullptr);
+        const pid_t enfant = fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            close(tube[0]);
+            dup2(tube[1], 2);
+            if (ferme) {
+                close(1);
+            } else {
+                const int fd = open(plein.c_str(), O_WRONLY);
+                if (fd < 0 || dup2(fd, 1) != 1)
+                    _exit(99);
+            }
+            Arguments a{"-h"};
+            _exit(executer(a.argc(), a.argv()));
+        }
+        close(tube[1]);
+        string erreur;
+        char bloc[256];
+        for (ssize_t lus; (lus = read(tube[0], bloc, sizeof bloc)) > 0;)
+            erreur.append(bloc, static_cast<size_t>(lus));
+        close(tube[0]);
+        int statut = 0;
+        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 1) << ferme << ": status " << statut;
+        EXPECT_EQ(erreur, "Unable to write the help text\n") << ferme;
+    }
+    std::remove(plein.c_str());
 }
 
 TEST_F(RequeteTest, ParameterDisplay)
