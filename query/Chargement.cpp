@@ -2,12 +2,10 @@
 // BKMS-react exports to the nine-column layout.
 #include "records/fonctions.h"
 #include "query/FinExecution.h"
+#include "query/LectureFichier.h"
 #include "query/Requete.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,31 +31,6 @@ namespace {
     terminer(1);
 }
 
-struct FermetureGz {
-    void operator()(gzFile_s* f) const { gzclose(f); }
-};
-
-// How many bytes the open file fd holds once decompressed, as far as it
-// tells: its size for a plain file, the size that a gzip file records at its
-// end (of its last member, and modulo 2^32). Only a hint for the room to
-// take; read with pread, so that the reading still starts at the beginning.
-size_t tailleAnnoncee(int fd)
-{
-    struct stat etat {};
-    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))
-        return 0;
-    const off_t taille = etat.st_size;
-    unsigned char tete[2] = {0, 0};
-    if (taille < 18 || pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
-        return taille < 0 ? 0 : static_cast<size_t>(taille);
-    unsigned char queue[4];
-    if (pread(fd, queue, 4, taille - 4) != 4)
-        return 0;
-    const size_t annoncee = queue[0] | (queue[1] << 8) | (queue[2] << 16) | (size_t{queue[3]} << 24);
-    // No deflate stream grows more than about a thousand times.
-    return std::min(annoncee, static_cast<size_t>(taille) * 1100);
-}
-
 // The whole content of a plain or gzip-compressed file, with room for one
 // more byte. It reads the open file fd, which it closes, or opens the path
 // when fd is -1.
@@ -67,52 +40,12 @@ string lireFichier(const string& chemin, int fd)
         fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fichierIllisible(chemin);
-    const size_t annoncee = tailleAnnoncee(fd);
-    std::unique_ptr<gzFile_s, FermetureGz> f(gzdopen(fd, "r"));
-    if (f == nullptr) {
-        close(fd);
-        fichierIllisible(chemin);
-    }
-    gzbuffer(f.get(), 1 << 17);
-    string texte;
-    texte.reserve(annoncee + 1);
-    // Read into the room taken, one byte of it kept for the "\n" that the
-    // loading may add; once it is full, through a block of its own, so that
-    // the end of the file is found without growing the text.
-    constexpr size_t TAILLE_BLOC = 1 << 20;
-    vector<char> bloc;
-    bool nul = false;
-    int lus = 0;
-    for (;;) {
-        const size_t debut = texte.size();
-        const size_t place = texte.capacity() - 1 - debut;
-        if (place > 0) {
-            texte.resize(debut + std::min(place, TAILLE_BLOC));
-            lus = gzread(f.get(), texte.data() + debut, static_cast<unsigned>(texte.size() - debut));
-            texte.resize(debut + static_cast<size_t>(std::max(lus, 0)));
-        } else {
-            bloc.resize(TAILLE_BLOC);
-            lus = gzread(f.get(), bloc.data(), TAILLE_BLOC);
-            if (lus > 0)
-                texte.append(bloc.data(), static_cast<size_t>(lus));
-        }
-        if (lus <= 0)
-            break;
-        if (std::memchr(texte.data() + debut, '\0', static_cast<size_t>(lus)) != nullptr) {
-            nul = true;
-            break;
-        }
-    }
-    // A truncated gzip stream is returned in part; only gzerror tells.
-    int code = Z_OK;
-    gzerror(f.get(), &code);
-    const bool erreur = lus < 0 || (code != Z_OK && code != Z_STREAM_END);
-    f.reset();
-    if (nul)
+    ContenuFichier contenu = lireContenu(fd);
+    if (contenu.issue == ContenuFichier::Issue::octetNul)
         fichierIllisible(chemin, ": it contains a NUL byte");
-    if (erreur)
+    if (contenu.issue == ContenuFichier::Issue::illisible)
         fichierIllisible(chemin);
-    return texte;
+    return std::move(contenu.texte);
 }
 
 } // namespace
@@ -146,9 +79,13 @@ void pourChaqueLigne(const string& texte, Ligne ligne)
     int numero = 0;
     size_t debut = 0;
     while (debut < texte.size()) {
-        size_t fin = debut;
-        while (fin < texte.size() && texte[fin] != '\n' && texte[fin] != '\r')
-            ++fin;
+        // The first "\n", then the first "\r" before it: two scans that
+        // the C library runs many bytes at a time.
+        const char* ligneTexte = texte.data() + debut;
+        const void* nl = std::memchr(ligneTexte, '\n', texte.size() - debut);
+        const size_t avantNl = nl ? static_cast<size_t>(static_cast<const char*>(nl) - ligneTexte) : texte.size() - debut;
+        const void* cr = std::memchr(ligneTexte, '\r', avantNl);
+        const size_t fin = debut + (cr ? static_cast<size_t>(static_cast<const char*>(cr) - ligneTexte) : avantNl);
         const bool crlf = fin + 1 < texte.size() && texte[fin] == '\r' && texte[fin + 1] == '\n';
         const size_t ligneDebut = debut;
         debut = fin + (crlf ? 2 : 1);

@@ -1,0 +1,183 @@
+#include "query/LectureFichier.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef QUORVANE_DEFLATE
+#include <libdeflate.h>
+#endif
+
+using std::string;
+
+namespace {
+
+struct FermetureGz {
+    void operator()(gzFile_s* f) const { gzclose(f); }
+};
+
+// How many bytes the open file fd holds once decompressed, as far as it
+// tells: its size for a plain file, the size that a gzip file records at its
+// end (of its last member, and modulo 2^32). Only a hint for the room to
+// take; read with pread, so that the reading still starts at the beginning.
+size_t tailleAnnoncee(int fd)
+{
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))
+        return 0;
+    const off_t taille = etat.st_size;
+    unsigned char tete[2] = {0, 0};
+    if (taille < 18 || pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
+        return taille < 0 ? 0 : static_cast<size_t>(taille);
+    unsigned char queue[4];
+    if (pread(fd, queue, 4, taille - 4) != 4)
+        return 0;
+    const size_t annoncee = queue[0] | (queue[1] << 8) | (queue[2] << 16) | (size_t{queue[3]} << 24);
+    // No deflate stream grows more than about a thousand times.
+    return std::min(annoncee, static_cast<size_t>(taille) * 1100);
+}
+
+} // namespace
+
+ContenuFichier lireParZlib(int fd)
+{
+    ContenuFichier contenu;
+    const size_t annoncee = tailleAnnoncee(fd);
+    std::unique_ptr<gzFile_s, FermetureGz> f(gzdopen(fd, "r"));
+    if (f == nullptr) {
+        close(fd);
+        contenu.issue = ContenuFichier::Issue::illisible;
+        return contenu;
+    }
+    gzbuffer(f.get(), 1 << 17);
+    string& texte = contenu.texte;
+    texte.reserve(annoncee + 1);
+    // Read into the room taken, one byte of it kept for the "\n" that the
+    // loading may add; once it is full, through a block of its own, so that
+    // the end of the file is found without growing the text.
+    constexpr size_t TAILLE_BLOC = 1 << 20;
+    std::vector<char> bloc;
+    bool nul = false;
+    int lus = 0;
+    for (;;) {
+        const size_t debut = texte.size();
+        const size_t place = texte.capacity() - 1 - debut;
+        if (place > 0) {
+            texte.resize(debut + std::min(place, TAILLE_BLOC));
+            lus = gzread(f.get(), texte.data() + debut, static_cast<unsigned>(texte.size() - debut));
+            texte.resize(debut + static_cast<size_t>(std::max(lus, 0)));
+        } else {
+            bloc.resize(TAILLE_BLOC);
+            lus = gzread(f.get(), bloc.data(), TAILLE_BLOC);
+            if (lus > 0)
+                texte.append(bloc.data(), static_cast<size_t>(lus));
+        }
+        if (lus <= 0)
+            break;
+        if (std::memchr(texte.data() + debut, '\0', static_cast<size_t>(lus)) != nullptr) {
+            nul = true;
+            break;
+        }
+    }
+    // A truncated gzip stream is returned in part; only gzerror tells.
+    int code = Z_OK;
+    gzerror(f.get(), &code);
+    const bool erreur = lus < 0 || (code != Z_OK && code != Z_STREAM_END);
+    f.reset();
+    if (nul)
+        contenu.issue = ContenuFichier::Issue::octetNul;
+    else if (erreur)
+        contenu.issue = ContenuFichier::Issue::illisible;
+    if (contenu.issue != ContenuFichier::Issue::lu)
+        string().swap(texte);
+    return contenu;
+}
+
+#ifdef QUORVANE_DEFLATE
+
+namespace {
+
+struct Decompresseur {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompresseur() { libdeflate_free_decompressor(d); }
+};
+
+// The compressed bytes of a regular file, read with pread; false when the
+// file is not a regular gzip file or changes while it is read.
+bool lireOctets(int fd, std::vector<unsigned char>& octets)
+{
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < 18)
+        return false;
+    octets.resize(static_cast<size_t>(etat.st_size));
+    size_t lus = 0;
+    while (lus < octets.size()) {
+        const ssize_t n = pread(fd, octets.data() + lus, octets.size() - lus, static_cast<off_t>(lus));
+        if (n <= 0)
+            return false;
+        lus += static_cast<size_t>(n);
+    }
+    unsigned char reste;
+    return pread(fd, &reste, 1, static_cast<off_t>(lus)) == 0 && octets[0] == 0x1f && octets[1] == 0x8b;
+}
+
+} // namespace
+
+bool lireParDeflate(int fd, ContenuFichier& contenu)
+{
+    std::vector<unsigned char> octets;
+    if (!lireOctets(fd, octets))
+        return false;
+    const size_t annoncee = tailleAnnoncee(fd);
+    Decompresseur dec;
+    if (dec.d == nullptr)
+        return false;
+    string texte;
+    // One byte more than the text, for the "\n" that the loading may add.
+    texte.resize(annoncee + 1);
+    size_t lu = 0;
+    size_t ecrit = 0;
+    while (lu < octets.size()) {
+        // Each member must start with the magic bytes and carry no header
+        // checksum (zlib checks it, this decoder would not); anything else,
+        // such as bytes after the last member, is left to the stream reader.
+        if (octets.size() - lu < 18 || octets[lu] != 0x1f || octets[lu + 1] != 0x8b || (octets[lu + 3] & 0x02) != 0)
+            return false;
+        size_t entree = 0;
+        size_t sortie = 0;
+        const libdeflate_result r = libdeflate_gzip_decompress_ex(
+            dec.d, octets.data() + lu, octets.size() - lu, texte.data() + ecrit, texte.size() - 1 - ecrit, &entree, &sortie);
+        if (r == LIBDEFLATE_INSUFFICIENT_SPACE) {
+            // The size recorded at the end is that of the last member only.
+            texte.resize(std::max(2 * texte.size(), size_t{1} << 16));
+            continue;
+        }
+        if (r != LIBDEFLATE_SUCCESS)
+            return false;
+        lu += entree;
+        ecrit += sortie;
+    }
+    texte.resize(ecrit);
+    if (std::memchr(texte.data(), '\0', texte.size()) != nullptr) {
+        contenu.issue = ContenuFichier::Issue::octetNul;
+        string().swap(texte);
+    } else {
+        contenu.issue = ContenuFichier::Issue::lu;
+    }
+    contenu.texte = std::move(texte);
+    return true;
+}
+
+#else
+
+bool lireParDeflate(int, ContenuFichier&)
+{
+    return false;
+}
+
+#endif

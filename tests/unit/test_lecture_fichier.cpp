@@ -1,0 +1,168 @@
+// The whole-file gzip decoder against zlib's stream reader, on generated
+// files aimed at where they could part: several members, members of no
+// bytes, header fields, a header checksum, cut files, bytes after the last
+// member, a damaged byte, NUL bytes in the text.
+#include "query/LectureFichier.h"
+
+#include "fichiers_temporaires.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using std::string;
+
+namespace {
+
+// One gzip member of texte, with a file name and a header checksum when asked.
+string membre(const string& texte, int niveau, bool nomFichier, bool sommeEntete)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, niveau, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    gz_header entete{};
+    char nom[] = "reactions.tsv";
+    if (nomFichier)
+        entete.name = reinterpret_cast<Bytef*>(nom);
+    entete.hcrc = sommeEntete ? 1 : 0;
+    entete.os = 3;
+    EXPECT_EQ(deflateSetHeader(&z, &entete), Z_OK);
+    string sortie(deflateBound(&z, texte.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texte.data()));
+    z.avail_in = static_cast<uInt>(texte.size());
+    z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+    z.avail_out = static_cast<uInt>(sortie.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    sortie.resize(z.total_out);
+    deflateEnd(&z);
+    return sortie;
+}
+
+string texteAuHasard(std::mt19937& hasard)
+{
+    const char alphabet[] = "ACGT-+|;\t\n\r ?0123456789abcdefgh";
+    const size_t taille = std::uniform_int_distribution<size_t>(0, 3000)(hasard);
+    string texte;
+    for (size_t k = 0; k < taille; ++k)
+        texte += alphabet[std::uniform_int_distribution<size_t>(0, sizeof(alphabet) - 2)(hasard)];
+    if (!texte.empty() && hasard() % 10 == 0)
+        texte[hasard() % texte.size()] = '\0';
+    return texte;
+}
+
+// The bytes of a generated file: plain text, or one or more gzip members,
+// perhaps cut, followed by other bytes or damaged.
+string fichierAuHasard(std::mt19937& hasard, string& texte)
+{
+    texte = texteAuHasard(hasard);
+    if (hasard() % 6 == 0)
+        return texte;
+    string octets;
+    const int membres = 1 + static_cast<int>(hasard() % 4);
+    size_t debut = 0;
+    for (int m = 0; m < membres; ++m) {
+        const size_t fin = m + 1 == membres ? texte.size() : debut + hasard() % (texte.size() - debut + 1);
+        octets += membre(texte.substr(debut, fin - debut), static_cast<int>(hasard() % 10), hasard() % 3 == 0,
+                         hasard() % 8 == 0);
+        debut = fin;
+    }
+    switch (hasard() % 8) {
+    case 0:
+        octets.resize(hasard() % octets.size());
+        break;
+    case 1:
+        octets += string(1 + hasard() % 20, static_cast<char>(hasard() % 256));
+        break;
+    case 2:
+        octets += "\x1f\x8b" + string(hasard() % 30, 'x');
+        break;
+    case 3:
+        octets += "\x1f";
+        break;
+    case 4:
+        octets[hasard() % octets.size()] ^= static_cast<char>(1 + hasard() % 255);
+        break;
+    default:
+        break;
+    }
+    return octets;
+}
+
+int ouvrir(const string& chemin)
+{
+    const int fd = open(chemin.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    return fd;
+}
+
+} // namespace
+
+TEST(LectureFichier, WholeFileDecoderGivesWhatTheStreamReaderGives)
+{
+    std::mt19937 hasard(20261212);
+    const string chemin = cheminTemporaire("lecture.gz");
+    int prisParLeDecodeur = 0;
+    for (int cas = 0; cas < 600; ++cas) {
+        string texte;
+        const string octets = fichierAuHasard(hasard, texte);
+        std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
+        const ContenuFichier attendu = lireParZlib(ouvrir(chemin));
+        const int fd = ouvrir(chemin);
+        ContenuFichier direct;
+        if (lireParDeflate(fd, direct)) {
+            ++prisParLeDecodeur;
+            EXPECT_EQ(static_cast<int>(direct.issue), static_cast<int>(attendu.issue)) << "case " << cas;
+            EXPECT_EQ(direct.texte, attendu.texte) << "case " << cas;
+            // The file was read with pread: its offset has not moved.
+            EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
+        }
+        close(fd);
+        const ContenuFichier lu = lireContenu(ouvrir(chemin));
+        ASSERT_EQ(static_cast<int>(lu.issue), static_cast<int>(attendu.issue)) << "case " << cas;
+        ASSERT_EQ(lu.texte, attendu.texte) << "case " << cas;
+        if (lu.issue == ContenuFichier::Issue::lu) {
+            EXPECT_GT(lu.texte.capacity(), lu.texte.size()) << "no room for a last line end, case " << cas;
+        }
+    }
+    std::remove(chemin.c_str());
+#ifdef QUORVANE_DEFLATE
+    // Most generated files are whole gzip files that the decoder takes.
+    EXPECT_GT(prisParLeDecodeur, 80);
+#else
+    EXPECT_EQ(prisParLeDecodeur, 0);
+#endif
+}
+
+TEST(LectureFichier, MembersLargerThanTheRecordedSizeAreDecodedWhole)
+{
+    // The size at the end of a file is that of its last member: a small
+    // last member makes the decoder grow its room.
+    string grand;
+    for (int k = 0; k < 20000; ++k)
+        grand += "1.1.1.1\tenzyme\tHomo sapiens\tA-+-B\tC\tr\t?\t?\t?\n";
+    const string chemin = cheminTemporaire("membres.gz");
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << membre(grand, 6, false, false) << membre("x\n", 6, false, false);
+    const ContenuFichier lu = lireContenu(ouvrir(chemin));
+    EXPECT_EQ(static_cast<int>(lu.issue), static_cast<int>(ContenuFichier::Issue::lu));
+    EXPECT_EQ(lu.texte, grand + "x\n");
+    std::remove(chemin.c_str());
+}
+
+TEST(LectureFichier, WrongHeaderChecksumIsUnreadableInBothForms)
+{
+    // zlib checks the header checksum; a decoder that skipped it would
+    // read a file that the stream reader refuses.
+    string octets = membre("1.1.1.1\tenzyme\tNA\tA\tB\t?\t?\t?\t?\n", 6, false, true);
+    octets[10] ^= 0x5a; // the checksum follows the ten bytes of a header without fields
+    const string chemin = cheminTemporaire("somme_entete.gz");
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
+    EXPECT_EQ(static_cast<int>(lireParZlib(ouvrir(chemin)).issue), static_cast<int>(ContenuFichier::Issue::illisible));
+    EXPECT_EQ(static_cast<int>(lireContenu(ouvrir(chemin)).issue), static_cast<int>(ContenuFichier::Issue::illisible));
+    std::remove(chemin.c_str());
+}
