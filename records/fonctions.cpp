@@ -18,37 +18,14 @@ using std::vector;
 vector<string> split(const string& s, char d)
 {
     vector<string> champs;
-    string::size_type debut = 0;
-    for (;;) {
-        const string::size_type pos = s.find(d, debut);
-        if (pos == string::npos)
-            break;
-        champs.emplace_back(s, debut, pos - debut);
-        debut = pos + 1;
-    }
-    if (debut < s.size())
-        champs.emplace_back(s, debut);
+    pourChaquePiece(s, std::string_view(&d, 1), [&](std::string_view champ) { champs.emplace_back(champ); });
     return champs;
 }
 
 vector<string> split(const string& s, string d)
 {
     vector<string> morceaux;
-    if (d.empty()) {
-        if (!s.empty())
-            morceaux.push_back(s);
-        return morceaux;
-    }
-    string::size_type debut = 0;
-    for (;;) {
-        const string::size_type pos = s.find(d, debut);
-        if (pos == string::npos)
-            break;
-        morceaux.emplace_back(s, debut, pos - debut);
-        debut = pos + d.size();
-    }
-    if (debut < s.size())
-        morceaux.emplace_back(s, debut);
+    pourChaquePiece(s, d, [&](std::string_view morceau) { morceaux.emplace_back(morceau); });
     return morceaux;
 }
 
@@ -92,21 +69,11 @@ ChampsLigne champsDe(const vector<string>& champs)
 ChampsLigne decouperLigne(std::string_view ligne)
 {
     ChampsLigne c;
-    size_t debut = 0;
-    for (;;) {
-        const size_t pos = ligne.find('\t', debut);
-        if (pos == std::string_view::npos)
-            break;
+    pourChaquePiece(ligne, "\t", [&c](std::string_view champ) {
         if (c.nombre < ChampsLigne::LUS)
-            c.champs[c.nombre] = ligne.substr(debut, pos - debut);
+            c.champs[c.nombre] = champ;
         ++c.nombre;
-        debut = pos + 1;
-    }
-    if (debut < ligne.size()) {
-        if (c.nombre < ChampsLigne::LUS)
-            c.champs[c.nombre] = ligne.substr(debut);
-        ++c.nombre;
-    }
+    });
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include <concepts>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Fields of s between occurrences of d; one trailing empty field is dropped,
@@ -25,20 +26,36 @@ ChampsLigne decouperLigne(std::string_view ligne);
 // The same from fields that split already gave (views of them).
 ChampsLigne champsDe(const std::vector<std::string>& champs);
 
-// Gives f each piece of texte between occurrences of d, as split gives them.
+// The one walk that cuts a text at a delimiter, under split, decouperLigne
+// and the name lists of a line: gives f, in order, each piece of texte
+// between occurrences of d found left to right without overlap. A piece
+// between two occurrences may be empty; an empty rest after the last one
+// gives no piece, and an empty d is found nowhere (a non-empty texte is one
+// piece). When f returns a bool, false stops the walk, and the result is then
+// false; otherwise the result is true.
 template <typename F>
-void pourChaquePiece(std::string_view texte, std::string_view d, F&& f)
+bool pourChaquePiece(std::string_view texte, std::string_view d, F&& f)
 {
+    auto donner = [&f](std::string_view piece) {
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, std::string_view>, bool>) {
+            return f(piece);
+        } else {
+            f(piece);
+            return true;
+        }
+    };
     size_t debut = 0;
     for (;;) {
-        const size_t pos = texte.find(d, debut);
+        const size_t pos = d.size() == 1 ? texte.find(d[0], debut)
+                         : d.empty()     ? std::string_view::npos
+                                         : texte.find(d, debut);
         if (pos == std::string_view::npos)
             break;
-        f(texte.substr(debut, pos - debut));
+        if (!donner(texte.substr(debut, pos - debut)))
+            return false;
         debut = pos + d.size();
     }
-    if (debut < texte.size())
-        f(texte.substr(debut));
+    return debut >= texte.size() || donner(texte.substr(debut));
 }
 
 // True when the whole of s is one decimal float (optional sign, digits with

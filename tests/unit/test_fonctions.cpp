@@ -56,6 +56,24 @@ TEST(Split, AtStringFindsOccurrencesLeftToRight)
     EXPECT_EQ(split("abc", string("")), (V{"abc"}));
 }
 
+TEST(Split, AWalkStopsWhereItsCallbackSaysFalse)
+{
+    V vus;
+    const auto jusqua = [&](const string& fin) {
+        vus.clear();
+        return pourChaquePiece("a-+-b-+--+-c", "-+-", [&](std::string_view p) {
+            vus.emplace_back(p);
+            return p != fin;
+        });
+    };
+    EXPECT_FALSE(jusqua("b"));
+    EXPECT_EQ(vus, (V{"a", "b"}));
+    EXPECT_FALSE(jusqua("c"));
+    EXPECT_EQ(vus, (V{"a", "b", "", "c"}));
+    EXPECT_TRUE(jusqua("none"));
+    EXPECT_EQ(vus, (V{"a", "b", "", "c"}));
+}
+
 TEST(EstFloat, AcceptsOnlyAWholeDecimalNumber)
 {
     for (const char* oui : {"1e3", "+1", "-2.5", ".5", "1.", "1.e5", "007", "5E-3", "-0", "0.5", "1e-50"})
