@@ -131,23 +131,6 @@ int ci_string_compare(const string& a, const string& b)
     return comparer_sans_casse(a.c_str(), b.c_str());
 }
 
-bool estPresent(const string& s, const vector<string>& v)
-{
-    for (const string& e : v)
-        if (ci_string_compare(s, e) == 0)
-            return true;
-    return false;
-}
-
-bool elementCommun(const vector<string>& a, const vector<string>& b)
-{
-    for (const string& x : a)
-        for (const string& y : b)
-            if (ci_string_compare(x, y) == 0)
-                return true;
-    return false;
-}
-
 bool convertirFloat(const string& texte, float& valeur)
 {
     const char* debut = texte.c_str();

@@ -1,7 +1,6 @@
 // Text and list helpers shared by the parsing, the search and the writers.
 #pragma once
 
-#include <concepts>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -87,35 +86,28 @@ void split_metabolites(const char* s, std::vector<std::string>& out);
 int comparer_sans_casse(const char* a, const char* b);
 
 int ci_string_compare(const std::string& a, const std::string& b);
-bool estPresent(const std::string& s, const std::vector<std::string>& v);
-bool elementCommun(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
-// The same with the names of a reaction (Nom), which read as texts.
-class Nom;
-template <typename Noms>
-    requires std::same_as<typename Noms::value_type, Nom>
-bool estPresent(const std::string& s, const Noms& v)
+// True when some text of liste equals s ignoring case; the texts are tried in
+// order and the first match ends the scan. A list is a vector or a set of
+// texts, or the names of a reaction (Nom), which read as texts.
+template <typename Textes = std::vector<std::string>>
+bool estPresent(const std::string& s, const Textes& liste)
 {
-    for (const std::string& e : v)
+    for (const std::string& e : liste)
         if (ci_string_compare(s, e) == 0)
             return true;
     return false;
 }
-template <typename Noms, typename Textes>
-    requires std::same_as<typename Noms::value_type, Nom>
-bool elementCommun(const Noms& a, const Textes& b)
+
+// True when some text of a equals some text of b ignoring case (each text of
+// a against every text of b, in order, until the first match).
+template <typename A = std::vector<std::string>, typename B = std::vector<std::string>>
+bool elementCommun(const A& a, const B& b)
 {
     for (const std::string& x : a)
-        for (const std::string& y : b)
-            if (ci_string_compare(x, y) == 0)
-                return true;
+        if (estPresent(x, b))
+            return true;
     return false;
-}
-template <typename Noms>
-    requires std::same_as<typename Noms::value_type, Nom>
-bool elementCommun(const std::vector<std::string>& a, const Noms& b)
-{
-    return elementCommun(b, a);
 }
 
 // Reads a decimal float the way the data files are read: leading white space
