@@ -1,13 +1,9 @@
 #include "records/fonctions.h"
 
 #include "records/ErreurLecture.h"
-#include "records/Inhibiteur.h"
-#include "records/Reaction.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -49,14 +45,6 @@ string itos(int n)
     return std::to_string(n);
 }
 
-int index(char** const& argv, int argc, const char* key)
-{
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], key) == 0)
-            return i;
-    return -1;
-}
-
 ChampsLigne champsDe(const vector<string>& champs)
 {
     ChampsLigne c;
@@ -75,41 +63,6 @@ ChampsLigne decouperLigne(std::string_view ligne)
         ++c.nombre;
     });
     return c;
-}
-
-namespace {
-
-char minuscule(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
-void split_param(const char* s, vector<string>& out)
-{
-    string jeton;
-    auto finJeton = [&]() {
-        if (!jeton.empty()) {
-            for (char& c : jeton)
-                c = minuscule(c);
-            out.push_back(jeton);
-            jeton.clear();
-        }
-    };
-    for (const char* p = s; *p != '\0'; ++p) {
-        if (*p == ';' || *p == '\n') {
-            finJeton();
-        } else if (*p == '\\') {
-            // A backslash with nothing after it ends the value.
-            if (p[1] == '\0')
-                break;
-            jeton += *++p;
-        } else {
-            jeton += *p;
-        }
-    }
-    finJeton();
 }
 
 int comparer_sans_casse(const char* a, const char* b)
@@ -164,67 +117,4 @@ bool convertirEntier(const string& texte, int& valeur)
         return false;
     valeur = static_cast<int>(lu);
     return true;
-}
-
-namespace {
-
-// Inserts element at the stop point of the ordered walk, unless the reaction
-// just before that point equals r.
-template <typename Liste, typename Acces>
-bool insertionOrdonnee(Liste& dst, Reaction& r, Acces acces, typename Liste::value_type element)
-{
-    auto it = dst.begin();
-    while (it != dst.end() && acces(*it) < r)
-        ++it;
-    if (it != dst.begin() && !(acces(*(it - 1)) != r))
-        return false;
-    dst.insert(it, std::move(element));
-    return true;
-}
-
-} // namespace
-
-bool insertReaction(vector<Reaction>& dst, Reaction& r)
-{
-    if (dst.empty()) {
-        dst.push_back(r);
-        return true;
-    }
-    return insertionOrdonnee(dst, r, [](Reaction& x) -> Reaction& { return x; }, r);
-}
-
-bool insertReaction(vector<Reaction*>& dst, Reaction& r)
-{
-    if (dst.empty()) {
-        dst.push_back(&r);
-        return true;
-    }
-    if (std::find(dst.begin(), dst.end(), &r) != dst.end())
-        return true;
-    return insertionOrdonnee(dst, r, [](Reaction* x) -> Reaction& { return *x; }, &r);
-}
-
-int insertReaction(vector<Reaction*>& dst, vector<Reaction*>& src)
-{
-    int inseres = 0;
-    for (Reaction* r : src) {
-        if (std::find(dst.begin(), dst.end(), r) != dst.end())
-            continue;
-        if (insertReaction(dst, *r))
-            ++inseres;
-    }
-    return inseres;
-}
-
-void estInhibee(const string& numeroEC, const string& contexte, const vector<Inhibiteur>& inhibiteurs,
-                vector<Inhibiteur>& inhibiteursMemeContexte, vector<Inhibiteur>& inhibiteursAutreContexte)
-{
-    for (const Inhibiteur& i : inhibiteurs) {
-        if (i.numeroEC != numeroEC)
-            continue;
-        if (i.contexte == contexte)
-            inhibiteursMemeContexte.push_back(i);
-        else
-            inhibiteursAutreContexte.push_back(i);
-    }
 }

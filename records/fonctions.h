@@ -1,4 +1,5 @@
-// Text and list helpers shared by the parsing, the search and the writers.
+// The text helpers under every parsing step and every name match: cutting a
+// text at a delimiter, reading numbers, comparing names ignoring letter case.
 #pragma once
 
 #include <string>
@@ -66,19 +67,12 @@ bool estNumerique(const char& c);
 
 std::string itos(int n);
 
-// Position of the first of the argc entries of argv equal to key (program
-// path included), or -1.
-int index(char** const& argv, int argc, const char* key);
-
-// Appends the tokens of one -in/-out value: ';' and line ends separate,
-// a backslash makes the next character ordinary, empty tokens are dropped
-// and the letters A-Z are lowercased.
-void split_param(const char* s, std::vector<std::string>& out);
-
-// Appends the tokens of s separated by " + " (a '+' with a blank before and
-// a blank after it), trimmed of blanks at both ends; letters keep their case.
-// No stage of a run calls it (defined in uncalled/operations.cpp).
-void split_metabolites(const char* s, std::vector<std::string>& out);
+// The case folding of every comparison that ignores letter case: A-Z to
+// a-z, every other byte (those above 127 included) unchanged.
+inline char minuscule(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Compares two NUL-terminated texts with ASCII case folding only (A-Z equal
 // to a-z, every other byte unchanged); 0 when equal, the sign of the first
@@ -122,21 +116,6 @@ float lireValeur(std::string_view piece, const char* quoi);
 // False when no digit converts or the value does not fit an int.
 bool convertirEntier(const std::string& texte, int& valeur);
 
-class Reaction;
-class Inhibiteur;
-
-// Ordered insertion into a list kept in non-decreasing order of EC number,
-// qualifier, substrate count and product count. The walk passes every stored
-// reaction that is "less" than r (equal ones included) and r is refused when
-// the reaction just before the stop point equals it.
-// Stores a copy of r; false when r was refused as a repeat.
-bool insertReaction(std::vector<Reaction>& dst, Reaction& r);
-// Stores the address of r; true also when the address is already there.
-bool insertReaction(std::vector<Reaction*>& dst, Reaction& r);
-// Inserts each address of src in order; returns how many were inserted.
-int insertReaction(std::vector<Reaction*>& dst, std::vector<Reaction*>& src);
-
-// Appends a copy of each record of inhibiteurs on the EC number numeroEC to
-// inhibiteursMemeContexte (same qualifier) or inhibiteursAutreContexte.
-void estInhibee(const std::string& numeroEC, const std::string& contexte, const std::vector<Inhibiteur>& inhibiteurs,
-                std::vector<Inhibiteur>& inhibiteursMemeContexte, std::vector<Inhibiteur>& inhibiteursAutreContexte);
+// The processing (join/Traitement.cpp) still reaches the ordered insertion
+// through this header.
+#include "records/insertReaction.h"

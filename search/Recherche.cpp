@@ -5,6 +5,7 @@
 #include "search/Recherche.h"
 
 #include "records/fonctions.h"
+#include "records/insertReaction.h"
 #include "query/Requete.h"
 #include "search/parcoursTexte.h"
 

@@ -2,6 +2,7 @@
 #include "records/Metabolite.h"
 #include "records/Reaction.h"
 #include "records/fonctions.h"
+#include "records/insertReaction.h"
 
 #include "aide_tests.h"
 

@@ -1,3 +1,4 @@
+#include "records/arguments.h"
 #include "records/fonctions.h"
 
 #include <gtest/gtest.h>
