@@ -1,7 +1,7 @@
 #include "cli/quorvane.h"
 
 #include "output/ecritureReseau.h"
-#include "records/fonctions.h"
+#include "records/arguments.h"
 #include "query/FinExecution.h"
 #include "search/Recherche.h"
 #include "query/Requete.h"

@@ -18,9 +18,9 @@ bool intervalleActif(const Intervalle& i)
     return !(i.first == INTERVALLE_MIN && i.second == INTERVALLE_MAX);
 }
 
-bool horsIntervalle(const Intervalle& i, float v)
+bool horsIntervalle(const Intervalle& i, double v)
 {
-    return intervalleActif(i) && (v < i.first || v > i.second);
+    return intervalleActif(i) && (v < static_cast<double>(i.first) || v > static_cast<double>(i.second));
 }
 
 Intervalle& Requete::intervalle(CINETIQUE c)

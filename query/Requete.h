@@ -25,8 +25,10 @@ inline constexpr float INTERVALLE_MAX = 99999.0f;
 
 // True unless the pair is exactly the starting pair.
 bool intervalleActif(const Intervalle& i);
-// True when an active interval rejects v (v < min or v > max).
-bool horsIntervalle(const Intervalle& i, float v);
+// True when an active interval rejects v (v < min or v > max), each float
+// bound widened to a double. A float value (Km, kcat, pH) compares as it
+// would with the bounds as floats; a Ki or IC50 record value is a double.
+bool horsIntervalle(const Intervalle& i, double v);
 
 class Requete {
 public:

@@ -44,3 +44,15 @@ Inhibiteur Inhibiteur::lireLigne(const ChampsLigne& champs)
     return Inhibiteur(champs);
 }
 
+void estInhibee(const string& numeroEC, const string& contexte, const vector<Inhibiteur>& inhibiteurs,
+                vector<Inhibiteur>& inhibiteursMemeContexte, vector<Inhibiteur>& inhibiteursAutreContexte)
+{
+    for (const Inhibiteur& i : inhibiteurs) {
+        if (i.numeroEC != numeroEC)
+            continue;
+        if (i.contexte == contexte)
+            inhibiteursMemeContexte.push_back(i);
+        else
+            inhibiteursAutreContexte.push_back(i);
+    }
+}

@@ -1,5 +1,6 @@
 // One inhibition record: an enzyme (EC number) inhibited by a compound under
-// a qualifier, with its Ki and IC50 (100000 when missing).
+// a qualifier, with its Ki and IC50 (100000 when missing); and the records of
+// one EC number taken from a list (estInhibee).
 #pragma once
 
 #include "records/Nom.h"
@@ -36,3 +37,8 @@ public:
 
     bool operator<(const Inhibiteur& autre) const { return nom < autre.nom; }
 };
+
+// Appends a copy of each record of inhibiteurs on the EC number numeroEC to
+// inhibiteursMemeContexte (same qualifier) or inhibiteursAutreContexte.
+void estInhibee(const std::string& numeroEC, const std::string& contexte, const std::vector<Inhibiteur>& inhibiteurs,
+                std::vector<Inhibiteur>& inhibiteursMemeContexte, std::vector<Inhibiteur>& inhibiteursAutreContexte);

@@ -1,13 +1,9 @@
 #include "records/fonctions.h"
 
 #include "records/ErreurLecture.h"
-#include "records/Inhibiteur.h"
-#include "records/Reaction.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -18,37 +14,14 @@ using std::vector;
 vector<string> split(const string& s, char d)
 {
     vector<string> champs;
-    string::size_type debut = 0;
-    for (;;) {
-        const string::size_type pos = s.find(d, debut);
-        if (pos == string::npos)
-            break;
-        champs.emplace_back(s, debut, pos - debut);
-        debut = pos + 1;
-    }
-    if (debut < s.size())
-        champs.emplace_back(s, debut);
+    pourChaquePiece(s, std::string_view(&d, 1), [&](std::string_view champ) { champs.emplace_back(champ); });
     return champs;
 }
 
 vector<string> split(const string& s, string d)
 {
     vector<string> morceaux;
-    if (d.empty()) {
-        if (!s.empty())
-            morceaux.push_back(s);
-        return morceaux;
-    }
-    string::size_type debut = 0;
-    for (;;) {
-        const string::size_type pos = s.find(d, debut);
-        if (pos == string::npos)
-            break;
-        morceaux.emplace_back(s, debut, pos - debut);
-        debut = pos + d.size();
-    }
-    if (debut < s.size())
-        morceaux.emplace_back(s, debut);
+    pourChaquePiece(s, d, [&](std::string_view morceau) { morceaux.emplace_back(morceau); });
     return morceaux;
 }
 
@@ -72,14 +45,6 @@ string itos(int n)
     return std::to_string(n);
 }
 
-int index(char** const& argv, int argc, const char* key)
-{
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], key) == 0)
-            return i;
-    return -1;
-}
-
 ChampsLigne champsDe(const vector<string>& champs)
 {
     ChampsLigne c;
@@ -92,57 +57,12 @@ ChampsLigne champsDe(const vector<string>& champs)
 ChampsLigne decouperLigne(std::string_view ligne)
 {
     ChampsLigne c;
-    size_t debut = 0;
-    for (;;) {
-        const size_t pos = ligne.find('\t', debut);
-        if (pos == std::string_view::npos)
-            break;
+    pourChaquePiece(ligne, "\t", [&c](std::string_view champ) {
         if (c.nombre < ChampsLigne::LUS)
-            c.champs[c.nombre] = ligne.substr(debut, pos - debut);
+            c.champs[c.nombre] = champ;
         ++c.nombre;
-        debut = pos + 1;
-    }
-    if (debut < ligne.size()) {
-        if (c.nombre < ChampsLigne::LUS)
-            c.champs[c.nombre] = ligne.substr(debut);
-        ++c.nombre;
-    }
+    });
     return c;
-}
-
-namespace {
-
-char minuscule(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
-void split_param(const char* s, vector<string>& out)
-{
-    string jeton;
-    auto finJeton = [&]() {
-        if (!jeton.empty()) {
-            for (char& c : jeton)
-                c = minuscule(c);
-            out.push_back(jeton);
-            jeton.clear();
-        }
-    };
-    for (const char* p = s; *p != '\0'; ++p) {
-        if (*p == ';' || *p == '\n') {
-            finJeton();
-        } else if (*p == '\\') {
-            // A backslash with nothing after it ends the value.
-            if (p[1] == '\0')
-                break;
-            jeton += *++p;
-        } else {
-            jeton += *p;
-        }
-    }
-    finJeton();
 }
 
 int comparer_sans_casse(const char* a, const char* b)
@@ -162,23 +82,6 @@ int comparer_sans_casse(const char* a, const char* b)
 int ci_string_compare(const string& a, const string& b)
 {
     return comparer_sans_casse(a.c_str(), b.c_str());
-}
-
-bool estPresent(const string& s, const vector<string>& v)
-{
-    for (const string& e : v)
-        if (ci_string_compare(s, e) == 0)
-            return true;
-    return false;
-}
-
-bool elementCommun(const vector<string>& a, const vector<string>& b)
-{
-    for (const string& x : a)
-        for (const string& y : b)
-            if (ci_string_compare(x, y) == 0)
-                return true;
-    return false;
 }
 
 bool convertirFloat(const string& texte, float& valeur)
@@ -214,67 +117,4 @@ bool convertirEntier(const string& texte, int& valeur)
         return false;
     valeur = static_cast<int>(lu);
     return true;
-}
-
-namespace {
-
-// Inserts element at the stop point of the ordered walk, unless the reaction
-// just before that point equals r.
-template <typename Liste, typename Acces>
-bool insertionOrdonnee(Liste& dst, Reaction& r, Acces acces, typename Liste::value_type element)
-{
-    auto it = dst.begin();
-    while (it != dst.end() && acces(*it) < r)
-        ++it;
-    if (it != dst.begin() && !(acces(*(it - 1)) != r))
-        return false;
-    dst.insert(it, std::move(element));
-    return true;
-}
-
-} // namespace
-
-bool insertReaction(vector<Reaction>& dst, Reaction& r)
-{
-    if (dst.empty()) {
-        dst.push_back(r);
-        return true;
-    }
-    return insertionOrdonnee(dst, r, [](Reaction& x) -> Reaction& { return x; }, r);
-}
-
-bool insertReaction(vector<Reaction*>& dst, Reaction& r)
-{
-    if (dst.empty()) {
-        dst.push_back(&r);
-        return true;
-    }
-    if (std::find(dst.begin(), dst.end(), &r) != dst.end())
-        return true;
-    return insertionOrdonnee(dst, r, [](Reaction* x) -> Reaction& { return *x; }, &r);
-}
-
-int insertReaction(vector<Reaction*>& dst, vector<Reaction*>& src)
-{
-    int inseres = 0;
-    for (Reaction* r : src) {
-        if (std::find(dst.begin(), dst.end(), r) != dst.end())
-            continue;
-        if (insertReaction(dst, *r))
-            ++inseres;
-    }
-    return inseres;
-}
-
-void estInhibee(const string& numeroEC, const string& contexte, const vector<Inhibiteur>& inhibiteurs,
-                vector<Inhibiteur>& inhibiteursMemeContexte, vector<Inhibiteur>& inhibiteursAutreContexte)
-{
-    for (const Inhibiteur& i : inhibiteurs) {
-        if (i.numeroEC != numeroEC)
-            continue;
-        if (i.contexte == contexte)
-            inhibiteursMemeContexte.push_back(i);
-        else
-            inhibiteursAutreContexte.push_back(i);
-    }
 }

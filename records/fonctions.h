@@ -1,9 +1,10 @@
-// Text and list helpers shared by the parsing, the search and the writers.
+// The text helpers under every parsing step and every name match: cutting a
+// text at a delimiter, reading numbers, comparing names ignoring letter case.
 #pragma once
 
-#include <concepts>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Fields of s between occurrences of d; one trailing empty field is dropped,
@@ -25,20 +26,36 @@ ChampsLigne decouperLigne(std::string_view ligne);
 // The same from fields that split already gave (views of them).
 ChampsLigne champsDe(const std::vector<std::string>& champs);
 
-// Gives f each piece of texte between occurrences of d, as split gives them.
+// The one walk that cuts a text at a delimiter, under split, decouperLigne
+// and the name lists of a line: gives f, in order, each piece of texte
+// between occurrences of d found left to right without overlap. A piece
+// between two occurrences may be empty; an empty rest after the last one
+// gives no piece, and an empty d is found nowhere (a non-empty texte is one
+// piece). When f returns a bool, false stops the walk, and the result is then
+// false; otherwise the result is true.
 template <typename F>
-void pourChaquePiece(std::string_view texte, std::string_view d, F&& f)
+bool pourChaquePiece(std::string_view texte, std::string_view d, F&& f)
 {
+    auto donner = [&f](std::string_view piece) {
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, std::string_view>, bool>) {
+            return f(piece);
+        } else {
+            f(piece);
+            return true;
+        }
+    };
     size_t debut = 0;
     for (;;) {
-        const size_t pos = texte.find(d, debut);
+        const size_t pos = d.size() == 1 ? texte.find(d[0], debut)
+                         : d.empty()     ? std::string_view::npos
+                                         : texte.find(d, debut);
         if (pos == std::string_view::npos)
             break;
-        f(texte.substr(debut, pos - debut));
+        if (!donner(texte.substr(debut, pos - debut)))
+            return false;
         debut = pos + d.size();
     }
-    if (debut < texte.size())
-        f(texte.substr(debut));
+    return debut >= texte.size() || donner(texte.substr(debut));
 }
 
 // True when the whole of s is one decimal float (optional sign, digits with
@@ -50,19 +67,12 @@ bool estNumerique(const char& c);
 
 std::string itos(int n);
 
-// Position of the first of the argc entries of argv equal to key (program
-// path included), or -1.
-int index(char** const& argv, int argc, const char* key);
-
-// Appends the tokens of one -in/-out value: ';' and line ends separate,
-// a backslash makes the next character ordinary, empty tokens are dropped
-// and the letters A-Z are lowercased.
-void split_param(const char* s, std::vector<std::string>& out);
-
-// Appends the tokens of s separated by " + " (a '+' with a blank before and
-// a blank after it), trimmed of blanks at both ends; letters keep their case.
-// No stage of a run calls it (defined in uncalled/operations.cpp).
-void split_metabolites(const char* s, std::vector<std::string>& out);
+// The case folding of every comparison that ignores letter case: A-Z to
+// a-z, every other byte (those above 127 included) unchanged.
+inline char minuscule(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Compares two NUL-terminated texts with ASCII case folding only (A-Z equal
 // to a-z, every other byte unchanged); 0 when equal, the sign of the first
@@ -70,35 +80,28 @@ void split_metabolites(const char* s, std::vector<std::string>& out);
 int comparer_sans_casse(const char* a, const char* b);
 
 int ci_string_compare(const std::string& a, const std::string& b);
-bool estPresent(const std::string& s, const std::vector<std::string>& v);
-bool elementCommun(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
-// The same with the names of a reaction (Nom), which read as texts.
-class Nom;
-template <typename Noms>
-    requires std::same_as<typename Noms::value_type, Nom>
-bool estPresent(const std::string& s, const Noms& v)
+// True when some text of liste equals s ignoring case; the texts are tried in
+// order and the first match ends the scan. A list is a vector or a set of
+// texts, or the names of a reaction (Nom), which read as texts.
+template <typename Textes = std::vector<std::string>>
+bool estPresent(const std::string& s, const Textes& liste)
 {
-    for (const std::string& e : v)
+    for (const std::string& e : liste)
         if (ci_string_compare(s, e) == 0)
             return true;
     return false;
 }
-template <typename Noms, typename Textes>
-    requires std::same_as<typename Noms::value_type, Nom>
-bool elementCommun(const Noms& a, const Textes& b)
+
+// True when some text of a equals some text of b ignoring case (each text of
+// a against every text of b, in order, until the first match).
+template <typename A = std::vector<std::string>, typename B = std::vector<std::string>>
+bool elementCommun(const A& a, const B& b)
 {
     for (const std::string& x : a)
-        for (const std::string& y : b)
-            if (ci_string_compare(x, y) == 0)
-                return true;
+        if (estPresent(x, b))
+            return true;
     return false;
-}
-template <typename Noms>
-    requires std::same_as<typename Noms::value_type, Nom>
-bool elementCommun(const std::vector<std::string>& a, const Noms& b)
-{
-    return elementCommun(b, a);
 }
 
 // Reads a decimal float the way the data files are read: leading white space
@@ -113,21 +116,6 @@ float lireValeur(std::string_view piece, const char* quoi);
 // False when no digit converts or the value does not fit an int.
 bool convertirEntier(const std::string& texte, int& valeur);
 
-class Reaction;
-class Inhibiteur;
-
-// Ordered insertion into a list kept in non-decreasing order of EC number,
-// qualifier, substrate count and product count. The walk passes every stored
-// reaction that is "less" than r (equal ones included) and r is refused when
-// the reaction just before the stop point equals it.
-// Stores a copy of r; false when r was refused as a repeat.
-bool insertReaction(std::vector<Reaction>& dst, Reaction& r);
-// Stores the address of r; true also when the address is already there.
-bool insertReaction(std::vector<Reaction*>& dst, Reaction& r);
-// Inserts each address of src in order; returns how many were inserted.
-int insertReaction(std::vector<Reaction*>& dst, std::vector<Reaction*>& src);
-
-// Appends a copy of each record of inhibiteurs on the EC number numeroEC to
-// inhibiteursMemeContexte (same qualifier) or inhibiteursAutreContexte.
-void estInhibee(const std::string& numeroEC, const std::string& contexte, const std::vector<Inhibiteur>& inhibiteurs,
-                std::vector<Inhibiteur>& inhibiteursMemeContexte, std::vector<Inhibiteur>& inhibiteursAutreContexte);
+// The processing (join/Traitement.cpp) still reaches the ordered insertion
+// through this header.
+#include "records/insertReaction.h"

@@ -5,6 +5,7 @@
 #include "search/Recherche.h"
 
 #include "records/fonctions.h"
+#include "records/insertReaction.h"
 #include "query/Requete.h"
 #include "search/parcoursTexte.h"
 
@@ -15,20 +16,6 @@ using std::string;
 using std::vector;
 
 namespace {
-
-bool nomCommun(const ListeNoms& noms, const set<string>& ensemble)
-{
-    for (const string& n : noms)
-        for (const string& e : ensemble)
-            if (ci_string_compare(n, e) == 0)
-                return true;
-    return false;
-}
-
-bool horsIntervalleDouble(const Intervalle& i, double v)
-{
-    return intervalleActif(i) && (static_cast<double>(i.first) > v || v > static_cast<double>(i.second));
-}
 
 // The reactions recorded under a name, ignoring letter case, appended in
 // table order and set order, repeats kept.
@@ -112,7 +99,7 @@ void rechercheReactionCote(Recherche& recherche, const vector<string>& champs, c
                            vector<Reaction>& niveau)
 {
     Reaction candidat(champs);
-    if (!nomCommun(candidat.*cote, noms) || !recherche.reactionValide(candidat))
+    if (!elementCommun(candidat.*cote, noms) || !recherche.reactionValide(candidat))
         return;
     const set<Reaction*> liens = recherche.rechercheAmont(candidat.*cote, metabolites);
     candidat.reactionsLiees.assign(liens.begin(), liens.end());
@@ -166,7 +153,7 @@ bool Recherche::constantesValides(const Reaction& r) const
 
 bool Recherche::inhibiteurValide(const Inhibiteur& i) const
 {
-    return !horsIntervalleDouble(requete.intervalleKi, i.ki) && !horsIntervalleDouble(requete.intervalleIC50, i.ic50);
+    return !horsIntervalle(requete.intervalleKi, i.ki) && !horsIntervalle(requete.intervalleIC50, i.ic50);
 }
 
 void Recherche::rechercheInhibitions(int L)

@@ -92,9 +92,13 @@ public:
     // Ki and IC50 inside the active intervals.
     bool inhibiteurValide(const Inhibiteur& i) const;
 
-    // Steps that the level loop writes out inline.
+    // What the scans select lines by: the EC numbers of backward level L,
+    // and the names of the forward scan (inputs at level 0, else the products
+    // of forward level L-1).
     void rechercheEnzymesSortieAInhiber(int L, std::set<std::string>& numerosEC);
     void recherchePotentielsInhibiteurs(int L, std::set<std::string>& noms);
+    // The backward scan as the level loop calls it: the EC numbers, then
+    // rechercheInhibiteursSorties_2.
     void rechercheInhibiteursSorties(int L);
     // Prints the levels on standard error. No stage of a run calls it (uncalled/operations.cpp).
     void affichage();

@@ -7,6 +7,7 @@
 #include "query/Requete.h"
 #include "records/Inhibiteur.h"
 #include "records/Reaction.h"
+#include "records/arguments.h"
 #include "records/fonctions.h"
 #include "search/Recherche.h"
 

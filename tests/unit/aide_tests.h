@@ -1,5 +1,6 @@
-// What the unit tests share: the process-wide switches put back, and a run
-// that must end caught with its exit status and its standard error.
+// What the unit tests share: the process-wide switches put back, a run that
+// must end caught with its exit status and its standard error, and the names
+// of a list of records.
 #pragma once
 
 #include "query/FinExecution.h"
@@ -9,6 +10,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 inline void remettreInterrupteurs()
 {
@@ -28,4 +30,15 @@ std::pair<int, std::string> fin(F f)
         statut = e.statut;
     }
     return {statut, testing::internal::GetCapturedStderr()};
+}
+
+// The names (nom) of the records of a list, in list order: inhibitors of a
+// vector or a ListeInhibiteurs, metabolites.
+template <typename Liste>
+std::vector<std::string> noms(const Liste& liste)
+{
+    std::vector<std::string> n;
+    for (const auto& e : liste)
+        n.push_back(e.nom);
+    return n;
 }

@@ -2,6 +2,9 @@
 #include "records/Metabolite.h"
 #include "records/Reaction.h"
 #include "records/fonctions.h"
+#include "records/insertReaction.h"
+
+#include "aide_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +32,6 @@ Reaction R(const string& ec, const string& substrats, const string& produits, co
 Inhibiteur I(const string& nom, const string& ec = "1.1.1.1", const string& contexte = "c", const string& ki = "?")
 {
     return Inhibiteur(split(ec + "\t" + contexte + "\t" + nom + "\t" + ki + "\t?", '\t'));
-}
-
-template <typename Liste> // a vector or a ListeInhibiteurs
-V noms(const Liste& v)
-{
-    V n;
-    for (const Inhibiteur& i : v)
-        n.push_back(i.nom);
-    return n;
 }
 
 // "EC:substrates>products" of each reaction, in list order.

@@ -1,3 +1,4 @@
+#include "records/arguments.h"
 #include "records/fonctions.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,24 @@ TEST(Split, AtStringFindsOccurrencesLeftToRight)
         EXPECT_EQ(split(c.texte, string("-+-")), c.morceaux) << "text: " << c.texte;
     EXPECT_EQ(split("a = b = c", string(" = ")), (V{"a", "b", "c"}));
     EXPECT_EQ(split("abc", string("")), (V{"abc"}));
+}
+
+TEST(Split, AWalkStopsWhereItsCallbackSaysFalse)
+{
+    V vus;
+    const auto jusqua = [&](const string& fin) {
+        vus.clear();
+        return pourChaquePiece("a-+-b-+--+-c", "-+-", [&](std::string_view p) {
+            vus.emplace_back(p);
+            return p != fin;
+        });
+    };
+    EXPECT_FALSE(jusqua("b"));
+    EXPECT_EQ(vus, (V{"a", "b"}));
+    EXPECT_FALSE(jusqua("c"));
+    EXPECT_EQ(vus, (V{"a", "b", "", "c"}));
+    EXPECT_TRUE(jusqua("none"));
+    EXPECT_EQ(vus, (V{"a", "b", "", "c"}));
 }
 
 TEST(EstFloat, AcceptsOnlyAWholeDecimalNumber)

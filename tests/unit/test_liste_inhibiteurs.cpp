@@ -3,6 +3,8 @@
 #include "records/ListeInhibiteurs.h"
 #include "records/fonctions.h"
 
+#include "aide_tests.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 using std::string;
 using std::vector;
+using V = vector<string>;
 
 namespace {
 
@@ -21,29 +24,21 @@ Inhibiteur I(const string& nom)
     return Inhibiteur(split("1.1.1.1\tHomo sapiens\t" + nom + "\t?\t?", '\t'));
 }
 
-string noms(const ListeInhibiteurs& l)
-{
-    string texte;
-    for (const Inhibiteur& i : l)
-        texte += i.nom.texte() + ",";
-    return texte;
-}
-
 TEST(ListeInhibiteurs, CopiesShareUntilOneChanges)
 {
     ListeInhibiteurs a{I("x"), I("y")};
     ListeInhibiteurs b = a;
     EXPECT_EQ(a.identite(), b.identite());
     b.push_back(I("z"));
-    EXPECT_EQ(noms(a), "x,y,");
-    EXPECT_EQ(noms(b), "x,y,z,");
+    EXPECT_EQ(noms(a), (V{"x", "y"}));
+    EXPECT_EQ(noms(b), (V{"x", "y", "z"}));
     EXPECT_NE(a.identite(), b.identite());
 
     ListeInhibiteurs c = b;
     vector<Inhibiteur>& v = c.modifiable();
     std::sort(v.begin(), v.end(), [](const Inhibiteur& p, const Inhibiteur& q) { return q.nom < p.nom; });
-    EXPECT_EQ(noms(c), "z,y,x,");
-    EXPECT_EQ(noms(b), "x,y,z,");
+    EXPECT_EQ(noms(c), (V{"z", "y", "x"}));
+    EXPECT_EQ(noms(b), (V{"x", "y", "z"}));
 }
 
 TEST(ListeInhibiteurs, AppendedListsReadAsOne)
@@ -56,10 +51,10 @@ TEST(ListeInhibiteurs, AppendedListsReadAsOne)
     r2.ajouter(ajout);
     r2.push_back(I("d"));
     r1.ajouter(ListeInhibiteurs());
-    EXPECT_EQ(noms(depart), "a,");
-    EXPECT_EQ(noms(ajout), "b,c,");
-    EXPECT_EQ(noms(r1), "a,b,c,");
-    EXPECT_EQ(noms(r2), "a,b,c,d,");
+    EXPECT_EQ(noms(depart), (V{"a"}));
+    EXPECT_EQ(noms(ajout), (V{"b", "c"}));
+    EXPECT_EQ(noms(r1), (V{"a", "b", "c"}));
+    EXPECT_EQ(noms(r2), (V{"a", "b", "c", "d"}));
     EXPECT_EQ(r2.size(), 4u);
     EXPECT_EQ(r2[2].nom, "c");
     EXPECT_EQ(r2[3].nom, "d");
@@ -69,8 +64,8 @@ TEST(ListeInhibiteurs, AppendedListsReadAsOne)
     // Sorting a list made of segments sorts all of its records.
     vector<Inhibiteur>& v = r2.modifiable();
     std::sort(v.begin(), v.end(), [](const Inhibiteur& p, const Inhibiteur& q) { return q.nom < p.nom; });
-    EXPECT_EQ(noms(r2), "d,c,b,a,");
-    EXPECT_EQ(noms(r1), "a,b,c,");
+    EXPECT_EQ(noms(r2), (V{"d", "c", "b", "a"}));
+    EXPECT_EQ(noms(r1), (V{"a", "b", "c"}));
 }
 
 TEST(ListeInhibiteurs, EmptyListsAndEmptySegments)
@@ -80,9 +75,9 @@ TEST(ListeInhibiteurs, EmptyListsAndEmptySegments)
     EXPECT_EQ(vide.begin(), vide.end());
     vide.modifiable(); // an empty segment must not be read as a record
     EXPECT_TRUE(vide.empty());
-    EXPECT_EQ(noms(vide), "");
+    EXPECT_TRUE(noms(vide).empty());
     vide.push_back(I("a"));
-    EXPECT_EQ(noms(vide), "a,");
+    EXPECT_EQ(noms(vide), (V{"a"}));
     vide.clear();
     EXPECT_TRUE(vide.empty());
 }

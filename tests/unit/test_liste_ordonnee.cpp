@@ -2,6 +2,7 @@
 // ordered insertion gives: same order, same refusals, same in-place sorts.
 #include "records/ListeOrdonnee.h"
 #include "records/fonctions.h"
+#include "records/insertReaction.h"
 
 #include <gtest/gtest.h>
 

@@ -33,8 +33,9 @@ Inhibiteur inhibiteur(const string& ec, const string& contexte, const string& no
     return Inhibiteur(V{ec, contexte, nom, ki, "?"});
 }
 
-template <typename Liste> // a vector or a ListeInhibiteurs
-V noms(const Liste& v)
+// "name@qualifier" of each record of a vector or a ListeInhibiteurs.
+template <typename Liste>
+V nomsEtContextes(const Liste& v)
 {
     V n;
     for (const Inhibiteur& i : v)
@@ -271,8 +272,8 @@ TEST(ReactionLigne, InhibitorListsGivenWithTheLine)
     const std::vector<Inhibiteur> b{inhibiteur("1.1.1.1", "y", "b1")};
     const Reaction r(champs(), a, b);
     // Copied as given: no filter on EC number, qualifier or repeats.
-    EXPECT_EQ(noms(r.inhibiteursNS), (V{"a1@x", "a1@x"}));
-    EXPECT_EQ(noms(r.inhibiteursS), (V{"b1@y"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursNS), (V{"a1@x", "a1@x"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursS), (V{"b1@y"}));
     EXPECT_EQ(r.substrats, (V{"A"}));
     EXPECT_EQ(r.ph, (F{7.0f}));
     // The line is still checked.
@@ -296,8 +297,8 @@ TEST(ReactionValeurs, NineArgumentConstructor)
     EXPECT_EQ(r.km, (F{1.5f, MANQUANT}));
     EXPECT_EQ(r.kcat, (F{2.0f}));
     EXPECT_TRUE(r.ph.empty());
-    EXPECT_EQ(noms(r.inhibiteursS), (V{"same@c"}));
-    EXPECT_EQ(noms(r.inhibiteursNS), (V{"other@d"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursS), (V{"same@c"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursNS), (V{"other@d"}));
     EXPECT_TRUE(r.reactionsLiees.empty());
 
     for (const string sens : {"R", "?", "", "r "})
@@ -314,11 +315,11 @@ TEST(ReactionValeurs, AddedInhibitorsAreUniqueByExactName)
     r.ajoutInhibitions_NS(inhibiteur("1.1.1.1", "c", "ATP", "4")); // the other list is separate
     r.ajoutInhibitions_NS(inhibiteur("1.1.1.1", "c", "ATP ", "5"));
     r.ajoutInhibitions_NS(inhibiteur("1.1.1.1", "x", "ATP", "6"));
-    EXPECT_EQ(noms(r.inhibiteursS), (V{"ATP@c", "atp@c"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursS), (V{"ATP@c", "atp@c"}));
     ASSERT_EQ(r.inhibiteursS.size(), 2u);
     EXPECT_EQ(r.inhibiteursS[0].ki, 1.0);
     EXPECT_EQ(r.inhibiteursS[1].ki, 3.0);
-    EXPECT_EQ(noms(r.inhibiteursNS), (V{"ATP@c", "ATP @c"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursNS), (V{"ATP@c", "ATP @c"}));
     EXPECT_EQ(r.inhibiteursNS[0].ki, 4.0);
 }
 
@@ -337,23 +338,23 @@ TEST(ReactionValeurs, StoredInhibitorsFollowEcNumberAndQualifier)
         inhibiteur("1.1.1.1", "e", "Z"),
     };
     r.StockageInhibiteur(liste);
-    EXPECT_EQ(noms(r.inhibiteursS), (V{"X@c", "Z@c"}));
-    EXPECT_EQ(noms(r.inhibiteursNS), (V{"Z@d", "W@C", "Z@e"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursS), (V{"X@c", "Z@c"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursNS), (V{"Z@d", "W@C", "Z@e"}));
     EXPECT_EQ(r.inhibiteursS[0].ki, 1.0);
     EXPECT_EQ(r.inhibiteursNS[0].ki, 2.0);
 
     // A second pass adds nothing.
     r.StockageInhibiteur(liste);
-    EXPECT_EQ(noms(r.inhibiteursS), (V{"X@c", "Z@c"}));
-    EXPECT_EQ(noms(r.inhibiteursNS), (V{"Z@d", "W@C", "Z@e"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursS), (V{"X@c", "Z@c"}));
+    EXPECT_EQ(nomsEtContextes(r.inhibiteursNS), (V{"Z@d", "W@C", "Z@e"}));
 
     // A record already in the same-qualifier list is skipped even when its
     // qualifier differs from the reaction's.
     Reaction s(champs(2, "c"));
     s.ajoutInhibitions_S(inhibiteur("1.1.1.1", "d", "Z"));
     s.StockageInhibiteur({inhibiteur("1.1.1.1", "d", "Z"), inhibiteur("1.1.1.1", "d", "V")});
-    EXPECT_EQ(noms(s.inhibiteursS), (V{"Z@d"}));
-    EXPECT_EQ(noms(s.inhibiteursNS), (V{"V@d"}));
+    EXPECT_EQ(nomsEtContextes(s.inhibiteursS), (V{"Z@d"}));
+    EXPECT_EQ(nomsEtContextes(s.inhibiteursNS), (V{"V@d"}));
 }
 
 TEST(ReactionValeurs, CopyKeepsLinkedReactions)
@@ -364,7 +365,7 @@ TEST(ReactionValeurs, CopyKeepsLinkedReactions)
     r.ajoutInhibitions_S(inhibiteur("1.1.1.1", "c", "X"));
     const Reaction copie = r;
     EXPECT_EQ(copie.reactionsLiees, (std::vector<Reaction*>{&a, &b}));
-    EXPECT_EQ(noms(copie.inhibiteursS), (V{"X@c"}));
+    EXPECT_EQ(nomsEtContextes(copie.inhibiteursS), (V{"X@c"}));
     EXPECT_EQ(copie.substrats, r.substrats);
 }
 

@@ -5,6 +5,8 @@
 
 #include "search/Processeurs.h"
 
+#include "aide_tests.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -95,23 +97,6 @@ std::vector<V> ecs(const std::vector<std::vector<Reaction>>& niveaux)
     for (const auto& n : niveaux)
         v.push_back(ecs(n));
     return v;
-}
-
-template <typename Liste> // a vector or a ListeInhibiteurs
-V noms(const Liste& v)
-{
-    V n;
-    for (const Inhibiteur& i : v)
-        n.push_back(i.nom);
-    return n;
-}
-
-V noms(const std::vector<Metabolite>& v)
-{
-    V n;
-    for (const Metabolite& m : v)
-        n.push_back(m.nom);
-    return n;
 }
 
 // a -> b -> c -> z, and x -> y -> z.

@@ -48,15 +48,6 @@ V ecs(const std::vector<Reaction*>& v)
     return n;
 }
 
-template <typename Liste> // a vector or a ListeInhibiteurs
-V noms(const Liste& v)
-{
-    V n;
-    for (const Inhibiteur& i : v)
-        n.push_back(i.nom);
-    return n;
-}
-
 // A query as the command line and the loading would leave it.
 struct Parametres {
     V entrees = {};
