@@ -32,12 +32,19 @@ int InsertionLiens::insererLiens(const Reaction& r)
 
 InsertionLiens::EtatSource& InsertionLiens::etat(const ListesNiveau0* source)
 {
-    auto [it, nouveau] = sources_.try_emplace(source);
-    if (nouveau) {
-        it->second.actives.resize(source->listes.size());
-        it->second.chargees.resize(source->listes.size(), 0);
-    }
-    return it->second;
+    if (derniereSource_ < sources_.size() && sources_[derniereSource_].first == source)
+        return *sources_[derniereSource_].second;
+    for (size_t k = 0; k < sources_.size(); ++k)
+        if (sources_[k].first == source) {
+            derniereSource_ = k;
+            return *sources_[k].second;
+        }
+    auto e = std::make_unique<EtatSource>();
+    e->actives.resize(source->listes.size());
+    e->chargees.resize(source->listes.size(), 0);
+    sources_.emplace_back(source, std::move(e));
+    derniereSource_ = sources_.size() - 1;
+    return *sources_.back().second;
 }
 
 std::vector<std::uint32_t>& InsertionLiens::active(const ListesNiveau0* source, std::uint32_t l)
@@ -101,18 +108,18 @@ int InsertionLiens::essayer(Reaction* r, const ListesNiveau0* source, std::uint3
 {
     if (liste_.contient(r))
         return 0;
-    const auto refus = refusees_.find(r);
-    if (refus != refusees_.end() && refus->second.serie->version == refus->second.version) {
+    const Refus* refus = refusees_.trouver(r);
+    if (refus != nullptr && liste_.serie(refus->serie).version == refus->version) {
         if (source != nullptr)
-            attendre(refus->second.serie, source, p);
+            attendre(refus->serie, source, p);
         return 0;
     }
     if (liste_.inserer(*r)) {
         serieChangee(*r);
         return 1;
     }
-    const Serie* serie = liste_.serie(*r);
-    refusees_[r] = Refus{serie, serie->version};
+    const std::uint32_t serie = liste_.serie(*r);
+    *refusees_.inserer(r).first = Refus{serie, liste_.serie(serie).version};
     if (source != nullptr)
         attendre(serie, source, p);
     return 0;
@@ -120,11 +127,11 @@ int InsertionLiens::essayer(Reaction* r, const ListesNiveau0* source, std::uint3
 
 void InsertionLiens::serieChangee(const Reaction& r)
 {
-    const auto it = enAttente_.find(liste_.serie(r));
-    if (it == enAttente_.end())
+    const std::uint32_t serie = liste_.serie(r);
+    if (serie >= enAttente_.size() || enAttente_[serie].empty())
         return;
-    const std::vector<Place> attente = std::move(it->second);
-    enAttente_.erase(it);
+    const std::vector<Place> attente = std::move(enAttente_[serie]);
+    enAttente_[serie] = {};
     for (const auto& [source, p] : attente)
         reprendre(source, p);
 }
@@ -149,8 +156,10 @@ void InsertionLiens::reprendre(const ListesNiveau0* source, std::uint32_t p)
         marche_->reprises.push(p);
 }
 
-void InsertionLiens::attendre(const Serie* serie, const ListesNiveau0* source, std::uint32_t p)
+void InsertionLiens::attendre(std::uint32_t serie, const ListesNiveau0* source, std::uint32_t p)
 {
+    if (enAttente_.size() <= serie)
+        enAttente_.resize(std::max<size_t>(serie + 1, 2 * enAttente_.size()));
     std::vector<Place>& attente = enAttente_[serie];
     if (attente.empty() || attente.back() != Place(source, p))
         attente.emplace_back(source, p);

@@ -21,11 +21,12 @@
 #include "records/Liens.h"
 #include "records/ListeOrdonnee.h"
 #include "records/Reaction.h"
+#include "records/TablePlate.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <queue>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,6 @@ public:
     int insererLiens(const Reaction& r);
 
 private:
-    using Serie = ListeOrdonnee<Reaction*>::Serie;
     // A position of one level 0, by its source.
     using Place = std::pair<const ListesNiveau0*, std::uint32_t>;
     // What is known of the lists of one level 0.
@@ -52,7 +52,7 @@ private:
         std::vector<std::vector<std::uint32_t>> listesDe;
     };
     struct Refus {
-        const Serie* serie;
+        std::uint32_t serie; // its number in the list
         std::uint64_t version;
     };
     // The walk under way: its source, its lists and how far it has come.
@@ -65,11 +65,14 @@ private:
     };
 
     ListeOrdonnee<Reaction*>& liste_;
-    // A run's reactions all link into the two levels 0 at most.
-    std::unordered_map<const ListesNiveau0*, EtatSource> sources_;
-    std::unordered_map<const Reaction*, Refus> refusees_;
-    // Refused positions, by the run that refused them, waiting for it to change.
-    std::unordered_map<const Serie*, std::vector<Place>> enAttente_;
+    // A run's reactions all link into the two levels 0 at most: a few
+    // sources, looked up by a walk (the last one found first).
+    std::vector<std::pair<const ListesNiveau0*, std::unique_ptr<EtatSource>>> sources_;
+    size_t derniereSource_ = 0;
+    TablePlate<const Reaction*, Refus, HachageAdresse> refusees_;
+    // Refused positions, by the number of the run that refused them, waiting
+    // for it to change.
+    std::vector<std::vector<Place>> enAttente_;
     Marche* marche_ = nullptr;
 
     EtatSource& etat(const ListesNiveau0* source);
@@ -79,5 +82,5 @@ private:
     int essayer(Reaction* r, const ListesNiveau0* source, std::uint32_t p);
     void serieChangee(const Reaction& r);
     void reprendre(const ListesNiveau0* source, std::uint32_t p);
-    void attendre(const Serie* serie, const ListesNiveau0* source, std::uint32_t p);
+    void attendre(std::uint32_t serie, const ListesNiveau0* source, std::uint32_t p);
 };

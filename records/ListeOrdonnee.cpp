@@ -14,26 +14,42 @@ void trier(ListeNoms& noms)
         std::sort(noms.begin(), noms.end());
 }
 
+// Per name, its rank among the distinct names of the list in text order
+// (bytes as unsigned values, a prefix first).
+std::vector<std::uint32_t> rangsParTexte(const std::vector<Nom>& noms)
+{
+    const size_t n = noms.size();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> parNumero(n);
+    for (size_t k = 0; k < n; ++k)
+        parNumero[k] = {noms[k].numero(), static_cast<std::uint32_t>(k)};
+    std::sort(parNumero.begin(), parNumero.end());
+    std::vector<Nom> distincts;
+    std::vector<std::uint32_t> groupes(n);
+    for (size_t k = 0; k < n; ++k) {
+        if (k == 0 || parNumero[k].first != parNumero[k - 1].first)
+            distincts.push_back(noms[parNumero[k].second]);
+        groupes[parNumero[k].second] = static_cast<std::uint32_t>(distincts.size() - 1);
+    }
+    std::vector<std::uint32_t> parTexte(distincts.size());
+    for (size_t k = 0; k < parTexte.size(); ++k)
+        parTexte[k] = static_cast<std::uint32_t>(k);
+    std::sort(parTexte.begin(), parTexte.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return distincts[a].compare(distincts[b]) < 0; });
+    std::vector<std::uint32_t> rangDuGroupe(distincts.size());
+    for (size_t r = 0; r < parTexte.size(); ++r)
+        rangDuGroupe[parTexte[r]] = static_cast<std::uint32_t>(r);
+    for (std::uint32_t& g : groupes)
+        g = rangDuGroupe[g];
+    return groupes;
+}
+
 } // namespace
 
 template <typename Element>
-bool ListeOrdonnee<Element>::CleSerie::operator<(const CleSerie& o) const
+std::uint64_t ListeOrdonnee<Element>::HachageCleSerie::operator()(const CleSerie& c) const noexcept
 {
-    if (const int c = numeroEC.compare(o.numeroEC); c != 0)
-        return c < 0;
-    if (const int c = contexte.compare(o.contexte); c != 0)
-        return c < 0;
-    if (substrats != o.substrats)
-        return substrats < o.substrats;
-    return produits < o.produits;
-}
-
-template <typename Element>
-size_t ListeOrdonnee<Element>::HachageCleSerie::operator()(const CleSerie& c) const
-{
-    return (static_cast<size_t>(c.numeroEC.numero()) * 0x9e3779b97f4a7c15ULL)
-         ^ (static_cast<size_t>(c.contexte.numero()) * 0xc2b2ae3d27d4eb4fULL) ^ (size_t{c.substrats} << 40)
-         ^ c.produits;
+    return melanger((std::uint64_t{c.numeroEC.numero()} << 32) | c.contexte.numero())
+         ^ ((std::uint64_t{c.substrats} << 32) | c.produits);
 }
 
 template <typename Element>
@@ -44,23 +60,34 @@ typename ListeOrdonnee<Element>::CleSerie ListeOrdonnee<Element>::cleDe(const Re
 }
 
 template <typename Element>
-const typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::serie(const Reaction& r) const
+std::uint32_t ListeOrdonnee<Element>::serie(const Reaction& r) const
 {
-    const auto it = series_.find(cleDe(r));
-    return it == series_.end() ? nullptr : &it->second;
+    const std::uint32_t* numero = numeros_.trouver(cleDe(r));
+    return numero == nullptr ? AUCUN : *numero;
+}
+
+template <typename Element>
+std::uint32_t ListeOrdonnee<Element>::numeroDe(const CleSerie& cle)
+{
+    const auto [numero, nouveau] = numeros_.inserer(cle, static_cast<std::uint32_t>(series_.size()));
+    if (nouveau) {
+        cles_.push_back(cle);
+        series_.push_back(Serie{AUCUN, AUCUN, 0});
+    }
+    return *numero;
 }
 
 template <typename Element>
 bool ListeOrdonnee<Element>::inserer(Reaction& r)
 {
     if constexpr (std::is_pointer_v<Element>) {
-        if (adresses_.count(&r) != 0)
+        if (adresses_.contient(&r))
             return true;
         Serie* s = placer(r);
         if (s == nullptr)
             return false;
         ajouterDevant(*s, &r);
-        adresses_.insert(&r);
+        adresses_.inserer(&r);
     } else {
         Serie* s = placer(r);
         if (s == nullptr)
@@ -99,14 +126,14 @@ template <typename Element>
 typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction& r)
 {
     const CleSerie cle = cleDe(r);
-    const auto [it, nouvelle] = series_.try_emplace(cle, Serie{AUCUN, AUCUN, 0});
-    if (!nouvelle) {
+    Serie& s = series_[numeroDe(cle)];
+    if (s.tete != AUCUN) {
         // The walk, from the front of the run: each stored reaction is
         // compared by operator<, which sorts its substrates, and its
         // products too when the substrates are equal; the walk passes it
         // when both are equal.
         size_t passes = 0;
-        for (std::uint32_t k = it->second.tete; k != AUCUN; k = suivants_[k], ++passes) {
+        for (std::uint32_t k = s.tete; k != AUCUN; k = suivants_[k], ++passes) {
             Reaction& stockee = reaction(elements_[k]);
             trier(stockee.substrats);
             const bool memesSubstrats = stockee.empreinteSubstrats() == r.empreinteSubstrats()
@@ -126,14 +153,13 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
     // when that run has r's keys but a smaller product count.
     for (CleSerie precedente = cle; precedente.produits > 0;) {
         --precedente.produits;
-        const auto p = series_.find(precedente);
-        if (p != series_.end()) {
-            trier(reaction(elements_[p->second.queue]).substrats);
+        if (const std::uint32_t* p = numeros_.trouver(precedente)) {
+            trier(reaction(elements_[series_[*p].queue]).substrats);
             break;
         }
     }
-    ++it->second.version;
-    return &it->second;
+    ++s.version;
+    return &s;
 }
 
 template <typename Element>
@@ -141,31 +167,51 @@ void ListeOrdonnee<Element>::charger(const std::vector<Element>& liste)
 {
     elements_.clear();
     suivants_.clear();
+    cles_.clear();
     series_.clear();
+    numeros_.clear();
     adresses_.clear();
     elements_.reserve(liste.size());
     // From the back, each element in front of the ones that follow it.
     for (auto e = liste.rbegin(); e != liste.rend(); ++e) {
         Element copie = *e;
-        const auto [it, nouvelle] = series_.try_emplace(cleDe(reaction(copie)), Serie{AUCUN, AUCUN, 0});
+        const std::uint32_t numero = numeroDe(cleDe(reaction(copie)));
         if constexpr (std::is_pointer_v<Element>)
-            adresses_.insert(copie);
-        ajouterDevant(it->second, std::move(copie));
+            adresses_.inserer(copie);
+        ajouterDevant(series_[numero], std::move(copie));
     }
 }
 
 template <typename Element>
 std::vector<std::uint32_t> ListeOrdonnee<Element>::ordre() const
 {
-    std::vector<std::pair<const CleSerie*, const Serie*>> series;
-    series.reserve(series_.size());
-    for (const auto& [cle, s] : series_)
-        series.emplace_back(&cle, &s);
-    std::sort(series.begin(), series.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    // The texts are compared once per distinct name: the runs are then put
+    // in order by numbers alone.
+    const size_t n = series_.size();
+    std::vector<Nom> noms(n);
+    for (size_t k = 0; k < n; ++k)
+        noms[k] = cles_[k].numeroEC;
+    const std::vector<std::uint32_t> rangsEC = rangsParTexte(noms);
+    for (size_t k = 0; k < n; ++k)
+        noms[k] = cles_[k].contexte;
+    const std::vector<std::uint32_t> rangsContexte = rangsParTexte(noms);
+    std::vector<Nom>().swap(noms);
+    struct Rang {
+        std::uint64_t haut;
+        std::uint64_t bas;
+        std::uint32_t serie;
+    };
+    std::vector<Rang> rangs(n);
+    for (size_t k = 0; k < n; ++k)
+        rangs[k] = Rang{(std::uint64_t{rangsEC[k]} << 32) | rangsContexte[k],
+                        (std::uint64_t{cles_[k].substrats} << 32) | cles_[k].produits, static_cast<std::uint32_t>(k)};
+    // Keys of different runs differ: no two ranks are equal.
+    std::sort(rangs.begin(), rangs.end(),
+              [](const Rang& a, const Rang& b) { return a.haut != b.haut ? a.haut < b.haut : a.bas < b.bas; });
     std::vector<std::uint32_t> places;
     places.reserve(elements_.size());
-    for (const auto& [cle, s] : series)
-        for (std::uint32_t k = s->tete; k != AUCUN; k = suivants_[k])
+    for (const Rang& rang : rangs)
+        for (std::uint32_t k = series_[rang.serie].tete; k != AUCUN; k = suivants_[k])
             places.push_back(k);
     return places;
 }
@@ -204,7 +250,9 @@ std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
     std::vector<Element> liste = std::move(elements_);
     elements_ = {};
     std::vector<std::uint32_t>().swap(suivants_);
-    series_.clear();
+    std::vector<CleSerie>().swap(cles_);
+    std::vector<Serie>().swap(series_);
+    numeros_.clear();
     adresses_.clear();
     return liste;
 }

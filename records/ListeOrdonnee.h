@@ -16,10 +16,9 @@
 #pragma once
 
 #include "records/Reaction.h"
+#include "records/TablePlate.h"
 
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // Element is Reaction (a level held by value) or Reaction* (the result list).
@@ -44,6 +43,9 @@ public:
         // Grows with every insertion into the run (each one changes its first element).
         std::uint64_t version = 0;
     };
+    // Runs are numbered from 0 in the order they are made; a number stays
+    // the same run until the list is loaded or emptied.
+    static constexpr std::uint32_t AUCUN = 0xffffffffu;
 
     // Inserts r (a copy, or its address), as insertReaction does; false when
     // r is refused as a repeat. For addresses, an address already in the
@@ -51,9 +53,10 @@ public:
     bool inserer(Reaction& r);
     // The same for a reaction that the caller no longer needs: stored by move.
     bool inserer(Reaction&& r);
-    bool contient(const Reaction* r) const { return adresses_.count(r) != 0; }
-    // The run in which r would stand, or null.
-    const Serie* serie(const Reaction& r) const;
+    bool contient(const Reaction* r) const { return adresses_.contient(r); }
+    // The number of the run in which r would stand, or AUCUN.
+    std::uint32_t serie(const Reaction& r) const;
+    const Serie& serie(std::uint32_t numero) const { return series_[numero]; }
 
     // Replaces the content by a list already in order (as insertReaction left it).
     void charger(const std::vector<Element>& liste);
@@ -68,25 +71,28 @@ private:
         std::uint32_t substrats;
         std::uint32_t produits;
         bool operator==(const CleSerie& o) const = default;
-        // The order of the list: EC number, then qualifier (texts in byte
-        // order), then substrate count, then product count.
-        bool operator<(const CleSerie& o) const;
     };
     struct HachageCleSerie {
-        size_t operator()(const CleSerie& c) const;
+        std::uint64_t operator()(const CleSerie& c) const noexcept;
     };
-    static constexpr std::uint32_t AUCUN = 0xffffffffu;
     static CleSerie cleDe(const Reaction& r);
 
     std::vector<Element> elements_;      // in the order they came
     std::vector<std::uint32_t> suivants_; // per element, the next one of its run
-    std::unordered_map<CleSerie, Serie, HachageCleSerie> series_;
-    std::unordered_set<const Reaction*> adresses_; // addresses only
+    // Per run number, its keys and its chain.
+    std::vector<CleSerie> cles_;
+    std::vector<Serie> series_;
+    TablePlate<CleSerie, std::uint32_t, HachageCleSerie> numeros_; // run numbers by keys
+    EnsemblePlat<const Reaction*, HachageAdresse> adresses_;        // addresses only
 
+    // The run of these keys, made when new.
+    std::uint32_t numeroDe(const CleSerie& cle);
     // The run where r goes, or null when r is refused.
     Serie* placer(Reaction& r);
     void ajouterDevant(Serie& s, Element&& e);
-    // The places of the elements in list order.
+    // The places of the elements in list order: runs by EC number, then
+    // qualifier (texts in byte order), then substrate count, then product
+    // count.
     std::vector<std::uint32_t> ordre() const;
 };
 
