@@ -1,6 +1,7 @@
 #include "records/ListeOrdonnee.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -15,41 +16,57 @@ void trier(ListeNoms& noms)
 }
 
 // Per name, its rank among the distinct names of the list in text order
-// (bytes as unsigned values, a prefix first).
-std::vector<std::uint32_t> rangsParTexte(const std::vector<Nom>& noms)
+// (bytes as unsigned values, a prefix first). groupes is scratch room
+// indexed by name number, all AUCUN, and left so.
+std::vector<std::uint32_t> rangsParTexte(const std::vector<Nom>& noms, std::vector<std::uint32_t>& groupes)
 {
-    const size_t n = noms.size();
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> parNumero(n);
-    for (size_t k = 0; k < n; ++k)
-        parNumero[k] = {noms[k].numero(), static_cast<std::uint32_t>(k)};
-    std::sort(parNumero.begin(), parNumero.end());
+    constexpr std::uint32_t AUCUN = 0xffffffffu;
     std::vector<Nom> distincts;
-    std::vector<std::uint32_t> groupes(n);
-    for (size_t k = 0; k < n; ++k) {
-        if (k == 0 || parNumero[k].first != parNumero[k - 1].first)
-            distincts.push_back(noms[parNumero[k].second]);
-        groupes[parNumero[k].second] = static_cast<std::uint32_t>(distincts.size() - 1);
+    std::vector<std::uint32_t> rangs(noms.size());
+    for (size_t k = 0; k < noms.size(); ++k) {
+        std::uint32_t& g = groupes[noms[k].numero()];
+        if (g == AUCUN) {
+            g = static_cast<std::uint32_t>(distincts.size());
+            distincts.push_back(noms[k]);
+        }
+        rangs[k] = g;
     }
-    std::vector<std::uint32_t> parTexte(distincts.size());
-    for (size_t k = 0; k < parTexte.size(); ++k)
-        parTexte[k] = static_cast<std::uint32_t>(k);
-    std::sort(parTexte.begin(), parTexte.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return distincts[a].compare(distincts[b]) < 0; });
+    for (const Nom& d : distincts)
+        groupes[d.numero()] = AUCUN;
+    // The first eight bytes of a text, as a number that orders as they do
+    // (a shorter text padded with zeros): the texts themselves are read
+    // only where those are equal.
+    struct Debut {
+        std::uint64_t octets;
+        std::uint32_t groupe;
+    };
+    std::vector<Debut> parTexte(distincts.size());
+    for (size_t k = 0; k < parTexte.size(); ++k) {
+        const std::string_view texte = distincts[k].vue();
+        std::uint64_t octets = 0;
+        for (size_t i = 0; i < 8; ++i)
+            octets = (octets << 8) | (i < texte.size() ? static_cast<unsigned char>(texte[i]) : 0u);
+        parTexte[k] = Debut{octets, static_cast<std::uint32_t>(k)};
+    }
+    std::sort(parTexte.begin(), parTexte.end(), [&](const Debut& a, const Debut& b) {
+        if (a.octets != b.octets)
+            return a.octets < b.octets;
+        return distincts[a.groupe].compare(distincts[b.groupe]) < 0;
+    });
     std::vector<std::uint32_t> rangDuGroupe(distincts.size());
     for (size_t r = 0; r < parTexte.size(); ++r)
-        rangDuGroupe[parTexte[r]] = static_cast<std::uint32_t>(r);
-    for (std::uint32_t& g : groupes)
-        g = rangDuGroupe[g];
-    return groupes;
+        rangDuGroupe[parTexte[r].groupe] = static_cast<std::uint32_t>(r);
+    for (std::uint32_t& r : rangs)
+        r = rangDuGroupe[r];
+    return rangs;
 }
 
 } // namespace
 
 template <typename Element>
-std::uint64_t ListeOrdonnee<Element>::HachageCleSerie::operator()(const CleSerie& c) const noexcept
+std::uint64_t ListeOrdonnee<Element>::HachageCleChaine::operator()(const CleChaine& c) const noexcept
 {
-    return melanger((std::uint64_t{c.numeroEC.numero()} << 32) | c.contexte.numero())
-         ^ ((std::uint64_t{c.substrats} << 32) | c.produits);
+    return melanger((std::uint64_t{c.numeroEC} << 32) | c.contexte) ^ c.substrats;
 }
 
 template <typename Element>
@@ -60,21 +77,44 @@ typename ListeOrdonnee<Element>::CleSerie ListeOrdonnee<Element>::cleDe(const Re
 }
 
 template <typename Element>
-std::uint32_t ListeOrdonnee<Element>::serie(const Reaction& r) const
+typename ListeOrdonnee<Element>::CleChaine ListeOrdonnee<Element>::chaineDe(const CleSerie& cle)
 {
-    const std::uint32_t* numero = numeros_.trouver(cleDe(r));
-    return numero == nullptr ? AUCUN : *numero;
+    return CleChaine{cle.numeroEC.numero(), cle.contexte.numero(), cle.substrats};
 }
 
 template <typename Element>
-std::uint32_t ListeOrdonnee<Element>::numeroDe(const CleSerie& cle)
+std::uint32_t ListeOrdonnee<Element>::serie(const Reaction& r) const
 {
-    const auto [numero, nouveau] = numeros_.inserer(cle, static_cast<std::uint32_t>(series_.size()));
-    if (nouveau) {
-        cles_.push_back(cle);
-        series_.push_back(Serie{AUCUN, AUCUN, 0});
+    const CleSerie cle = cleDe(r);
+    const std::uint32_t* premiere = chaines_.trouver(chaineDe(cle));
+    if (premiere == nullptr)
+        return AUCUN;
+    for (std::uint32_t k = *premiere; k != AUCUN; k = series_[k].voisine)
+        if (series_[k].produits == cle.produits)
+            return k;
+    return AUCUN;
+}
+
+template <typename Element>
+std::uint32_t ListeOrdonnee<Element>::numeroDe(const CleSerie& cle, std::uint32_t& precedente)
+{
+    std::uint32_t& premiere = *chaines_.inserer(chaineDe(cle), AUCUN).first;
+    std::uint32_t numero = AUCUN;
+    precedente = AUCUN;
+    for (std::uint32_t k = premiere; k != AUCUN; k = series_[k].voisine) {
+        const std::uint32_t produits = series_[k].produits;
+        if (produits == cle.produits)
+            numero = k;
+        else if (produits < cle.produits && (precedente == AUCUN || produits > series_[precedente].produits))
+            precedente = k;
     }
-    return *numero;
+    if (numero == AUCUN) {
+        numero = static_cast<std::uint32_t>(series_.size());
+        cles_.push_back(cle);
+        series_.push_back(Serie{AUCUN, AUCUN, 0, cle.produits, premiere});
+        premiere = numero;
+    }
+    return numero;
 }
 
 template <typename Element>
@@ -125,8 +165,8 @@ void ListeOrdonnee<Element>::ajouterDevant(Serie& s, Element&& e)
 template <typename Element>
 typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction& r)
 {
-    const CleSerie cle = cleDe(r);
-    Serie& s = series_[numeroDe(cle)];
+    std::uint32_t precedente;
+    Serie& s = series_[numeroDe(cleDe(r), precedente)];
     if (s.tete != AUCUN) {
         // The walk, from the front of the run: each stored reaction is
         // compared by operator<, which sorts its substrates, and its
@@ -151,13 +191,8 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
     // the list: its operator!= sorts its substrates when EC number, qualifier
     // and substrate count are r's (its product count then differs), that is
     // when that run has r's keys but a smaller product count.
-    for (CleSerie precedente = cle; precedente.produits > 0;) {
-        --precedente.produits;
-        if (const std::uint32_t* p = numeros_.trouver(precedente)) {
-            trier(reaction(elements_[series_[*p].queue]).substrats);
-            break;
-        }
-    }
+    if (precedente != AUCUN)
+        trier(reaction(elements_[series_[precedente].queue]).substrats);
     ++s.version;
     return &s;
 }
@@ -169,13 +204,14 @@ void ListeOrdonnee<Element>::charger(const std::vector<Element>& liste)
     suivants_.clear();
     cles_.clear();
     series_.clear();
-    numeros_.clear();
+    chaines_.clear();
     adresses_.clear();
     elements_.reserve(liste.size());
     // From the back, each element in front of the ones that follow it.
     for (auto e = liste.rbegin(); e != liste.rend(); ++e) {
         Element copie = *e;
-        const std::uint32_t numero = numeroDe(cleDe(reaction(copie)));
+        std::uint32_t precedente;
+        const std::uint32_t numero = numeroDe(cleDe(reaction(copie)), precedente);
         if constexpr (std::is_pointer_v<Element>)
             adresses_.inserer(copie);
         ajouterDevant(series_[numero], std::move(copie));
@@ -188,14 +224,16 @@ std::vector<std::uint32_t> ListeOrdonnee<Element>::ordre() const
     // The texts are compared once per distinct name: the runs are then put
     // in order by numbers alone.
     const size_t n = series_.size();
+    std::vector<std::uint32_t> groupes(Nom::nombre(), AUCUN);
     std::vector<Nom> noms(n);
     for (size_t k = 0; k < n; ++k)
         noms[k] = cles_[k].numeroEC;
-    const std::vector<std::uint32_t> rangsEC = rangsParTexte(noms);
+    const std::vector<std::uint32_t> rangsEC = rangsParTexte(noms, groupes);
     for (size_t k = 0; k < n; ++k)
         noms[k] = cles_[k].contexte;
-    const std::vector<std::uint32_t> rangsContexte = rangsParTexte(noms);
+    const std::vector<std::uint32_t> rangsContexte = rangsParTexte(noms, groupes);
     std::vector<Nom>().swap(noms);
+    std::vector<std::uint32_t>().swap(groupes);
     struct Rang {
         std::uint64_t haut;
         std::uint64_t bas;
@@ -226,6 +264,20 @@ std::vector<Element> ListeOrdonnee<Element>::aplatir() const
     return liste;
 }
 
+namespace {
+
+constexpr int AVANCE = 6;
+
+template <typename T>
+void prelire(const T& objet)
+{
+    const char* debut = reinterpret_cast<const char*>(&objet);
+    for (size_t o = 0; o < sizeof(T); o += 64)
+        __builtin_prefetch(debut + o);
+}
+
+} // namespace
+
 template <typename Element>
 std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
 {
@@ -238,7 +290,18 @@ std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
             continue;
         Element enAttente = std::move(elements_[debut]);
         std::uint32_t k = debut;
+        // The elements that the cycle moves next are fetched ahead: each is
+        // read from far away in memory.
+        std::uint32_t avance = places[debut];
+        for (int d = 0; d < AVANCE && avance != debut; ++d) {
+            prelire(elements_[avance]);
+            avance = places[avance];
+        }
         while (places[k] != debut) {
+            if (avance != debut) {
+                prelire(elements_[avance]);
+                avance = places[avance];
+            }
             elements_[k] = std::move(elements_[places[k]]);
             const std::uint32_t suivant = places[k];
             places[k] = AUCUN;
@@ -252,7 +315,7 @@ std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
     std::vector<std::uint32_t>().swap(suivants_);
     std::vector<CleSerie>().swap(cles_);
     std::vector<Serie>().swap(series_);
-    numeros_.clear();
+    chaines_.clear();
     adresses_.clear();
     return liste;
 }

@@ -42,6 +42,11 @@ public:
         std::uint32_t queue;
         // Grows with every insertion into the run (each one changes its first element).
         std::uint64_t version = 0;
+        // The runs of one EC number, qualifier and substrate count are
+        // chained from the last one made: the product count of this run,
+        // and the next run of the chain.
+        std::uint32_t produits = 0;
+        std::uint32_t voisine = 0xffffffffu;
     };
     // Runs are numbered from 0 in the order they are made; a number stays
     // the same run until the list is loaded or emptied.
@@ -72,21 +77,34 @@ private:
         std::uint32_t produits;
         bool operator==(const CleSerie& o) const = default;
     };
-    struct HachageCleSerie {
-        std::uint64_t operator()(const CleSerie& c) const noexcept;
+    // The keys of a chain of runs: all but the product count, names by
+    // number.
+    struct CleChaine {
+        std::uint32_t numeroEC;
+        std::uint32_t contexte;
+        std::uint32_t substrats;
+        bool operator==(const CleChaine& o) const = default;
+    };
+    struct HachageCleChaine {
+        std::uint64_t operator()(const CleChaine& c) const noexcept;
+        // No name has this number: the table of names would not fit in memory.
+        static constexpr CleChaine vide() noexcept { return {AUCUN, AUCUN, AUCUN}; }
     };
     static CleSerie cleDe(const Reaction& r);
+    static CleChaine chaineDe(const CleSerie& cle);
 
     std::vector<Element> elements_;      // in the order they came
     std::vector<std::uint32_t> suivants_; // per element, the next one of its run
     // Per run number, its keys and its chain.
     std::vector<CleSerie> cles_;
     std::vector<Serie> series_;
-    TablePlate<CleSerie, std::uint32_t, HachageCleSerie> numeros_; // run numbers by keys
+    // The last run made of each chain, by the keys of the chain.
+    TablePlate<CleChaine, std::uint32_t, HachageCleChaine> chaines_;
     EnsemblePlat<const Reaction*, HachageAdresse> adresses_;        // addresses only
 
-    // The run of these keys, made when new.
-    std::uint32_t numeroDe(const CleSerie& cle);
+    // The run of these keys, made when new; precedente gets the run of the
+    // chain with the largest product count below cle's, or AUCUN.
+    std::uint32_t numeroDe(const CleSerie& cle, std::uint32_t& precedente);
     // The run where r goes, or null when r is refused.
     Serie* placer(Reaction& r);
     void ajouterDevant(Serie& s, Element&& e);

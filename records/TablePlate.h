@@ -23,7 +23,8 @@ inline std::uint64_t melanger(std::uint64_t x) noexcept
     return x;
 }
 
-// Hachage(cle) gives a 64-bit value that melanger spreads.
+// Hachage(cle) gives a 64-bit value that melanger spreads; Hachage::vide()
+// is a key that no entry ever has, which marks the free places.
 template <typename Cle, typename Valeur, typename Hachage>
 class TablePlate {
 public:
@@ -38,10 +39,10 @@ public:
             return nullptr;
         for (size_t k = place(cle);; k = (k + 1) & masque_) {
             Case& c = cases_[k];
-            if (!c.pleine)
-                return nullptr;
             if (c.cle == cle)
                 return &c.valeur;
+            if (c.cle == Hachage::vide())
+                return nullptr;
         }
     }
     const Valeur* trouver(const Cle& cle) const noexcept { return const_cast<TablePlate*>(this)->trouver(cle); }
@@ -54,15 +55,14 @@ public:
             grandir();
         for (size_t k = place(cle);; k = (k + 1) & masque_) {
             Case& c = cases_[k];
-            if (!c.pleine) {
+            if (c.cle == cle)
+                return {&c.valeur, false};
+            if (c.cle == Hachage::vide()) {
                 c.cle = cle;
                 c.valeur = defaut;
-                c.pleine = true;
                 ++taille_;
                 return {&c.valeur, true};
             }
-            if (c.cle == cle)
-                return {&c.valeur, false};
         }
     }
 
@@ -76,9 +76,8 @@ public:
 
 private:
     struct Case {
-        Cle cle{};
-        Valeur valeur{};
-        bool pleine = false;
+        Cle cle = Hachage::vide();
+        [[no_unique_address]] Valeur valeur{};
     };
     std::vector<Case> cases_;
     size_t taille_ = 0;
@@ -100,10 +99,10 @@ private:
         for (size_t n = nombre; n > 1; n >>= 1)
             --decalage_;
         for (Case& a : anciennes) {
-            if (!a.pleine)
+            if (a.cle == Hachage::vide())
                 continue;
             size_t k = place(a.cle);
-            while (cases_[k].pleine)
+            while (!(cases_[k].cle == Hachage::vide()))
                 k = (k + 1) & masque_;
             cases_[k] = std::move(a);
         }
@@ -125,7 +124,8 @@ private:
     TablePlate<Cle, Rien, Hachage> table_;
 };
 
-// Addresses as keys.
+// Addresses as keys (never null).
 struct HachageAdresse {
     std::uint64_t operator()(const void* p) const noexcept { return reinterpret_cast<std::uintptr_t>(p); }
+    static constexpr std::nullptr_t vide() noexcept { return nullptr; }
 };
