@@ -25,15 +25,13 @@ int InsertionLiens::insererLiens(const Reaction& r)
     if (!recette.sequence)
         return marcher(source, recette.listes); // ascending list numbers, each once
     // The lists one after the other, repeats kept.
-    for (std::uint32_t l : recette.listes)
-        inseres += marcher(source, std::vector<std::uint32_t>{l});
+    for (const std::uint32_t& l : recette.listes)
+        inseres += marcher(source, std::span<const std::uint32_t>(&l, 1));
     return inseres;
 }
 
-InsertionLiens::EtatSource& InsertionLiens::etat(const ListesNiveau0* source)
+InsertionLiens::EtatSource& InsertionLiens::autreEtat(const ListesNiveau0* source)
 {
-    if (derniereSource_ < sources_.size() && sources_[derniereSource_].first == source)
-        return *sources_[derniereSource_].second;
     for (size_t k = 0; k < sources_.size(); ++k)
         if (sources_[k].first == source) {
             derniereSource_ = k;
@@ -47,9 +45,8 @@ InsertionLiens::EtatSource& InsertionLiens::etat(const ListesNiveau0* source)
     return *sources_.back().second;
 }
 
-std::vector<std::uint32_t>& InsertionLiens::active(const ListesNiveau0* source, std::uint32_t l)
+std::vector<std::uint32_t>& InsertionLiens::active(EtatSource& e, const ListesNiveau0* source, std::uint32_t l)
 {
-    EtatSource& e = etat(source);
     std::vector<std::uint32_t>& positions = e.actives[l];
     if (!e.chargees[l]) {
         e.chargees[l] = 1;
@@ -63,21 +60,30 @@ std::vector<std::uint32_t>& InsertionLiens::active(const ListesNiveau0* source, 
     return positions;
 }
 
-int InsertionLiens::marcher(const ListesNiveau0* source, const std::vector<std::uint32_t>& listes)
+int InsertionLiens::marcher(const ListesNiveau0* source, std::span<const std::uint32_t> listes)
 {
     // The positions still worth a try leave their lists: they are tried now.
+    EtatSource& e = etat(source);
     std::vector<std::uint32_t> positions;
-    for (std::uint32_t l : listes) {
-        std::vector<std::uint32_t>& a = active(source, l);
-        positions.insert(positions.end(), a.begin(), a.end());
-        a.clear();
+    if (listes.size() == 1) {
+        // One list is ascending already, each position once.
+        positions.swap(active(e, source, listes.front()));
+    } else {
+        for (std::uint32_t l : listes) {
+            std::vector<std::uint32_t>& a = active(e, source, l);
+            positions.insert(positions.end(), a.begin(), a.end());
+            a.clear();
+        }
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    // Nothing to try: no walk, and nothing can be put back into it.
+    if (positions.empty())
+        return 0;
 
     Marche marche;
     marche.source = source;
-    marche.listes = &listes;
+    marche.listes = listes;
     Marche* englobante = marche_;
     marche_ = &marche;
     int inseres = 0;
@@ -143,7 +149,7 @@ void InsertionLiens::reprendre(const ListesNiveau0* source, std::uint32_t p)
     for (std::uint32_t l : e.listesDe[p]) {
         // The walk under way reaches it still: it is tried there.
         if (marche_ != nullptr && marche_->source == source && p > marche_->curseur
-            && std::binary_search(marche_->listes->begin(), marche_->listes->end(), l)) {
+            && std::binary_search(marche_->listes.begin(), marche_->listes.end(), l)) {
             dansLaMarche = true;
             continue;
         }

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <queue>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -58,7 +59,7 @@ private:
     // The walk under way: its source, its lists and how far it has come.
     struct Marche {
         const ListesNiveau0* source = nullptr;
-        const std::vector<std::uint32_t>* listes = nullptr; // ascending
+        std::span<const std::uint32_t> listes; // ascending
         std::uint32_t curseur = 0;
         // Positions put back during the walk that it has still to reach.
         std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> reprises;
@@ -75,10 +76,16 @@ private:
     std::vector<std::vector<Place>> enAttente_;
     Marche* marche_ = nullptr;
 
-    EtatSource& etat(const ListesNiveau0* source);
-    std::vector<std::uint32_t>& active(const ListesNiveau0* source, std::uint32_t l);
+    EtatSource& etat(const ListesNiveau0* source)
+    {
+        if (derniereSource_ < sources_.size() && sources_[derniereSource_].first == source)
+            return *sources_[derniereSource_].second;
+        return autreEtat(source);
+    }
+    EtatSource& autreEtat(const ListesNiveau0* source);
+    std::vector<std::uint32_t>& active(EtatSource& e, const ListesNiveau0* source, std::uint32_t l);
     // Walks the union of the lists (ascending positions, each once).
-    int marcher(const ListesNiveau0* source, const std::vector<std::uint32_t>& listes);
+    int marcher(const ListesNiveau0* source, std::span<const std::uint32_t> listes);
     int essayer(Reaction* r, const ListesNiveau0* source, std::uint32_t p);
     void serieChangee(const Reaction& r);
     void reprendre(const ListesNiveau0* source, std::uint32_t p);

@@ -11,9 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
-#include <map>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -34,6 +32,22 @@ std::uint64_t cleECContexte(const Reaction& r)
 {
     return (static_cast<std::uint64_t>(r.numeroEC.numero()) << 32) | r.contexte.numero();
 }
+
+// The EC number and qualifier of a reaction, and the identities of its two
+// inhibitor lists.
+struct CleFaite {
+    std::uint64_t ecContexte;
+    std::uint64_t s;
+    std::uint64_t ns;
+    bool operator==(const CleFaite& o) const = default;
+};
+struct HachageCleFaite {
+    std::uint64_t operator()(const CleFaite& c) const noexcept
+    {
+        return melanger(c.ecContexte) ^ melanger(c.s + 0x632be59bd9b4e019ULL * c.ns);
+    }
+    static constexpr CleFaite vide() noexcept { return {~std::uint64_t{0}, 0, 0}; }
+};
 
 } // namespace
 
@@ -111,7 +125,8 @@ private:
     EnsembleNumeros& communs_;
     // Whether an inhibitor list names a forward product, by list: lists
     // shared by many reactions are read once.
-    std::unordered_map<std::uint64_t, bool> listesLues_;
+    // (Identities count up from 1, 0 for an empty list.)
+    TablePlate<std::uint64_t, bool, HachageNombre> listesLues_;
     ListeOrdonnee<Reaction*>& entree_;
     ListeOrdonnee<Reaction*>& sortie_;
     InsertionLiens& liens_;
@@ -135,19 +150,21 @@ private:
     // Whether the list names a forward product; its names are recorded on the way.
     bool rencontre(const ListeInhibiteurs& liste)
     {
-        const auto [it, nouvelle] = listesLues_.try_emplace(liste.identite(), false);
+        const auto [lue, nouvelle] = listesLues_.inserer(liste.identite(), false);
         if (!nouvelle)
-            return it->second;
+            return *lue;
+        bool rencontree = false;
         for (const Inhibiteur& i : liste) {
             if (i.nom == eau_)
                 continue;
             inhibiteursSortie_.ajouter(i.nom.numero());
             if (produitsEntree_.contient(i.nom.numero())) {
                 commun(i.nom);
-                it->second = true;
+                rencontree = true;
             }
         }
-        return it->second;
+        *lue = rencontree;
+        return rencontree;
     }
 
     // Name lists are walked by position: the insertions may sort the very
@@ -255,23 +272,22 @@ void TraitementRapide::attacherInhibiteurs()
     };
     // Reactions that start with the same lists, EC number and qualifier end
     // with the same lists, built once and shared.
-    std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
-        faites;
+    TablePlate<CleFaite, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageCleFaite> faites;
     for (Reaction* r : t_.reactionsReseau) {
         const auto pris = prisParEC.find(r->numeroEC.numero());
         if (pris == prisParEC.end())
             continue;
-        auto [fait, nouveau] =
-            faites.try_emplace({cleECContexte(*r), r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
+        const auto [fait, nouveau] =
+            faites.inserer(CleFaite{cleECContexte(*r), r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
         if (nouveau) {
             const auto& [memes, autres] = ajoutsDe(*r, pris->second);
             ListeInhibiteurs s = r->inhibiteursS;
             ListeInhibiteurs ns = r->inhibiteursNS;
             s.ajouter(memes);
             ns.ajouter(autres);
-            fait->second = {std::move(s), std::move(ns)};
+            *fait = {std::move(s), std::move(ns)};
         }
-        r->inhibiteursS = fait->second.first;
-        r->inhibiteursNS = fait->second.second;
+        r->inhibiteursS = fait->first;
+        r->inhibiteursNS = fait->second;
     }
 }

@@ -124,6 +124,12 @@ private:
     TablePlate<Cle, Rien, Hachage> table_;
 };
 
+// Numbers as keys (never the largest one).
+struct HachageNombre {
+    std::uint64_t operator()(std::uint64_t n) const noexcept { return n; }
+    static constexpr std::uint64_t vide() noexcept { return ~std::uint64_t{0}; }
+};
+
 // Addresses as keys (never null).
 struct HachageAdresse {
     std::uint64_t operator()(const void* p) const noexcept { return reinterpret_cast<std::uintptr_t>(p); }
