@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -217,11 +218,16 @@ namespace {
 
 // The inhibitions lines that name an EC number and a metabolite of the
 // network, read into records and grouped by EC number, in text order.
-std::unordered_map<std::uint32_t, vector<Inhibiteur>> inhibitionsPrises(Requete& requete,
-                                                                         const EnsembleNumeros& nomsReactions,
-                                                                         const EnsembleNumeros& metabolites)
+struct Prises {
+    vector<Inhibiteur> inhibiteurs;
+    // Per EC number, the first of its records and the end of them.
+    TablePlate<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>, HachageNombre> parEC;
+};
+
+Prises inhibitionsPrises(Requete& requete, const EnsembleNumeros& nomsReactions, const EnsembleNumeros& metabolites)
 {
-    std::unordered_map<std::uint32_t, vector<Inhibiteur>> prisParEC;
+    vector<Inhibiteur> lues;
+    vector<std::pair<std::uint32_t, std::uint32_t>> ecs; // EC number, place in lues
     const LignesTexte lignes(requete.fluxInhibitions.view());
     for (size_t k = 0; k < lignes.taille(); ++k) {
         const ChampsLigne champs = decouperLigne(lignes.ligne(k));
@@ -232,12 +238,24 @@ std::unordered_map<std::uint32_t, vector<Inhibiteur>> inhibitionsPrises(Requete&
             || !Nom::trouver(champs.champs[2], nom) || !metabolites.contient(nom.numero()))
             continue;
         try {
-            prisParEC[ec.numero()].push_back(Inhibiteur::lireLigne(champs));
+            lues.push_back(Inhibiteur::lireLigne(champs));
+            ecs.emplace_back(ec.numero(), static_cast<std::uint32_t>(ecs.size()));
         } catch (const ErreurLecture& e) {
             ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
         }
     }
-    return prisParEC;
+    // By EC number, then place: text order within each EC number.
+    std::sort(ecs.begin(), ecs.end());
+    Prises prises;
+    prises.inhibiteurs.reserve(lues.size());
+    for (size_t k = 0; k < ecs.size(); ++k) {
+        const auto place = static_cast<std::uint32_t>(prises.inhibiteurs.size());
+        if (k == 0 || ecs[k].first != ecs[k - 1].first)
+            *prises.parEC.inserer(ecs[k].first).first = {place, place};
+        prises.inhibiteurs.push_back(std::move(lues[ecs[k].second]));
+        ++prises.parEC.trouver(ecs[k].first)->second;
+    }
+    return prises;
 }
 
 } // namespace
@@ -255,32 +273,34 @@ void TraitementRapide::attacherInhibiteurs()
     }
     if (nomsReactions.numeros().empty())
         return;
-    const auto prisParEC = inhibitionsPrises(t_.rechercheTraitee->requete, nomsReactions, metabolitesReseau);
+    const Prises prises = inhibitionsPrises(t_.rechercheTraitee->requete, nomsReactions, metabolitesReseau);
     // The records that the reactions of one EC number and qualifier take,
     // in text order: those of the qualifier, then the others.
-    std::unordered_map<std::uint64_t, std::pair<ListeInhibiteurs, ListeInhibiteurs>> ajouts;
-    auto ajoutsDe = [&](const Reaction& r, const vector<Inhibiteur>& pris) -> const auto& {
-        auto [ajout, premier] = ajouts.try_emplace(cleECContexte(r));
+    TablePlate<std::uint64_t, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageNombre> ajouts;
+    auto ajoutsDe = [&](const Reaction& r, std::span<const Inhibiteur> pris) -> const auto& {
+        auto [ajout, premier] = ajouts.inserer(cleECContexte(r));
         if (premier) {
             vector<Inhibiteur> memes;
             vector<Inhibiteur> autres;
             for (const Inhibiteur& i : pris)
                 (i.contexte == r.contexte ? memes : autres).push_back(i);
-            ajout->second = {std::move(memes), std::move(autres)};
+            *ajout = {std::move(memes), std::move(autres)};
         }
-        return ajout->second;
+        return *ajout;
     };
     // Reactions that start with the same lists, EC number and qualifier end
     // with the same lists, built once and shared.
     TablePlate<CleFaite, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageCleFaite> faites;
     for (Reaction* r : t_.reactionsReseau) {
-        const auto pris = prisParEC.find(r->numeroEC.numero());
-        if (pris == prisParEC.end())
+        const auto* pris = prises.parEC.trouver(r->numeroEC.numero());
+        if (pris == nullptr)
             continue;
         const auto [fait, nouveau] =
             faites.inserer(CleFaite{cleECContexte(*r), r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
         if (nouveau) {
-            const auto& [memes, autres] = ajoutsDe(*r, pris->second);
+            const std::span<const Inhibiteur> deLEC(prises.inhibiteurs.data() + pris->first,
+                                                    prises.inhibiteurs.data() + pris->second);
+            const auto& [memes, autres] = ajoutsDe(*r, deLEC);
             ListeInhibiteurs s = r->inhibiteursS;
             ListeInhibiteurs ns = r->inhibiteursNS;
             s.ajouter(memes);
