@@ -38,8 +38,7 @@ InsertionLiens::EtatSource& InsertionLiens::autreEtat(const ListesNiveau0* sourc
             return *sources_[k].second;
         }
     auto e = std::make_unique<EtatSource>();
-    e->actives.resize(source->listes.size());
-    e->chargees.resize(source->listes.size(), 0);
+    e->listes.resize(source->listes.size());
     sources_.emplace_back(source, std::move(e));
     derniereSource_ = sources_.size() - 1;
     return *sources_.back().second;
@@ -47,16 +46,18 @@ InsertionLiens::EtatSource& InsertionLiens::autreEtat(const ListesNiveau0* sourc
 
 std::vector<std::uint32_t>& InsertionLiens::active(EtatSource& e, const ListesNiveau0* source, std::uint32_t l)
 {
-    std::vector<std::uint32_t>& positions = e.actives[l];
-    if (!e.chargees[l]) {
-        e.chargees[l] = 1;
-        positions = source->listes[l];
-        for (std::uint32_t p : positions) {
-            if (e.listesDe.size() <= p)
-                e.listesDe.resize(std::max<size_t>(p + 1, 2 * e.listesDe.size()));
-            e.listesDe[p].push_back(l);
+    Liste& liste = e.listes[l];
+    if (!liste.chargee) {
+        liste.chargee = true;
+        liste.actives = source->listes[l];
+        for (std::uint32_t p : liste.actives) {
+            if (e.premierLien.size() <= p)
+                e.premierLien.resize(std::max<size_t>(p + 1, 2 * e.premierLien.size()), AUCUN);
+            e.liens.emplace_back(l, e.premierLien[p]);
+            e.premierLien[p] = static_cast<std::uint32_t>(e.liens.size() - 1);
         }
     }
+    std::vector<std::uint32_t>& positions = liste.actives;
     return positions;
 }
 
@@ -146,14 +147,15 @@ void InsertionLiens::reprendre(const ListesNiveau0* source, std::uint32_t p)
 {
     bool dansLaMarche = false;
     EtatSource& e = etat(source);
-    for (std::uint32_t l : e.listesDe[p]) {
+    for (std::uint32_t lien = e.premierLien[p]; lien != AUCUN; lien = e.liens[lien].second) {
+        const std::uint32_t l = e.liens[lien].first;
         // The walk under way reaches it still: it is tried there.
         if (marche_ != nullptr && marche_->source == source && p > marche_->curseur
             && std::binary_search(marche_->listes.begin(), marche_->listes.end(), l)) {
             dansLaMarche = true;
             continue;
         }
-        std::vector<std::uint32_t>& positions = e.actives[l];
+        std::vector<std::uint32_t>& positions = e.listes[l].actives;
         const auto place = std::lower_bound(positions.begin(), positions.end(), p);
         if (place == positions.end() || *place != p)
             positions.insert(place, p);

@@ -44,14 +44,20 @@ private:
     // A position of one level 0, by its source.
     using Place = std::pair<const ListesNiveau0*, std::uint32_t>;
     // What is known of the lists of one level 0.
-    struct EtatSource {
-        // Per list, the positions still worth a try, ascending, once the
-        // list is loaded.
-        std::vector<std::vector<std::uint32_t>> actives;
-        std::vector<char> chargees;
-        // Per position, the lists loaded so far that hold it.
-        std::vector<std::vector<std::uint32_t>> listesDe;
+    struct Liste {
+        // The positions still worth a try, ascending, once the list is loaded.
+        std::vector<std::uint32_t> actives;
+        bool chargee = false;
     };
+    struct EtatSource {
+        std::vector<Liste> listes;
+        // Per position, the lists loaded so far that hold it, chained (in
+        // no order that matters): the first link of each position, and per
+        // link its list and the next link.
+        std::vector<std::uint32_t> premierLien;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> liens;
+    };
+    static constexpr std::uint32_t AUCUN = 0xffffffffu;
     struct Refus {
         std::uint32_t serie; // its number in the list
         std::uint64_t version;
