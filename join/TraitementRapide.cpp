@@ -72,6 +72,10 @@ void TraitementRapide::executer()
         if (!requete.distancesInferieures)
             break;
     }
+    // In text order, each goes in at the end of the set in one step.
+    std::sort(nouveauxCommuns_.begin(), nouveauxCommuns_.end());
+    for (const Nom& nom : nouveauxCommuns_)
+        t_.metabolitesCommuns.insert(t_.metabolitesCommuns.end(), nom);
     t_.reactionsReseau = reseau_.aplatir();
     t_.reactionsEntree = entree_.aplatir();
     t_.reactionsSortie = sortie_.aplatir();
@@ -92,7 +96,8 @@ class JointureRapide {
 public:
     JointureRapide(TraitementRapide& rapide, int e, int s)
         : t_(rapide.t_), e_(e), s_(s), inhibitions_(t_.rechercheTraitee->requete.inhibitionsDemandees),
-          communs_(rapide.communs_), entree_(rapide.entree_), sortie_(rapide.sortie_), liens_(rapide.liens_)
+          communs_(rapide.communs_), nouveauxCommuns_(rapide.nouveauxCommuns_), entree_(rapide.entree_),
+          sortie_(rapide.sortie_), liens_(rapide.liens_)
     {
     }
 
@@ -124,6 +129,7 @@ private:
     EnsembleNumeros substratsSortie_;
     EnsembleNumeros inhibiteursSortie_;
     EnsembleNumeros& communs_;
+    std::vector<Nom>& nouveauxCommuns_;
     // Whether an inhibitor list names a forward product, by list: lists
     // shared by many reactions are read once.
     // (Identities count up from 1, 0 for an empty list.)
@@ -136,7 +142,7 @@ private:
     void commun(const Nom& nom)
     {
         if (communs_.ajouter(nom.numero()))
-            t_.metabolitesCommuns.insert(nom);
+            nouveauxCommuns_.push_back(nom);
     }
 
     // Adds r (and, above level 0, the reactions linked to it) to the result.
