@@ -10,9 +10,14 @@
 // insertion only walks the run of its own keys: it is refused when the
 // first reaction of that run has the same names (each passed reaction was
 // "less", so the one before the stop point is equal), and otherwise goes to
-// the front of the run. The unit test of this class compares it with
-// insertReaction on random sequences, side effects included; the
-// differential families "random" and "layered" check it in whole runs.
+// the front of the run. The runs of one EC number, qualifier and
+// substrate count are chained and found through one flat table entry, which
+// also gives the run before r's in the list (the one whose last reaction
+// the insertion's comparisons sort). Flattening puts the runs in order by
+// the ranks of their texts, each distinct text compared once. The unit test
+// of this class compares it with insertReaction on random sequences, side
+// effects included; the differential families "random" and "layered" check
+// it in whole runs.
 #pragma once
 
 #include "records/Reaction.h"
