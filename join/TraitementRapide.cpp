@@ -13,8 +13,6 @@
 #include <iostream>
 #include <span>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 using std::string;
 using std::vector;
