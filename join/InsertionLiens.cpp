@@ -25,52 +25,66 @@ int InsertionLiens::insererLiens(const Reaction& r)
     if (!recette.sequence)
         return marcher(source, recette.listes); // ascending list numbers, each once
     // The lists one after the other, repeats kept.
-    for (std::uint32_t l : recette.listes)
-        inseres += marcher(source, std::vector<std::uint32_t>{l});
+    for (const std::uint32_t& l : recette.listes)
+        inseres += marcher(source, std::span<const std::uint32_t>(&l, 1));
     return inseres;
 }
 
-InsertionLiens::EtatSource& InsertionLiens::etat(const ListesNiveau0* source)
+InsertionLiens::EtatSource& InsertionLiens::autreEtat(const ListesNiveau0* source)
 {
-    auto [it, nouveau] = sources_.try_emplace(source);
-    if (nouveau) {
-        it->second.actives.resize(source->listes.size());
-        it->second.chargees.resize(source->listes.size(), 0);
-    }
-    return it->second;
+    for (size_t k = 0; k < sources_.size(); ++k)
+        if (sources_[k].first == source) {
+            derniereSource_ = k;
+            return *sources_[k].second;
+        }
+    auto e = std::make_unique<EtatSource>();
+    e->listes.resize(source->listes.size());
+    sources_.emplace_back(source, std::move(e));
+    derniereSource_ = sources_.size() - 1;
+    return *sources_.back().second;
 }
 
-std::vector<std::uint32_t>& InsertionLiens::active(const ListesNiveau0* source, std::uint32_t l)
+std::vector<std::uint32_t>& InsertionLiens::active(EtatSource& e, const ListesNiveau0* source, std::uint32_t l)
 {
-    EtatSource& e = etat(source);
-    std::vector<std::uint32_t>& positions = e.actives[l];
-    if (!e.chargees[l]) {
-        e.chargees[l] = 1;
-        positions = source->listes[l];
-        for (std::uint32_t p : positions) {
-            if (e.listesDe.size() <= p)
-                e.listesDe.resize(std::max<size_t>(p + 1, 2 * e.listesDe.size()));
-            e.listesDe[p].push_back(l);
+    Liste& liste = e.listes[l];
+    if (!liste.chargee) {
+        liste.chargee = true;
+        liste.actives = source->listes[l];
+        for (std::uint32_t p : liste.actives) {
+            if (e.premierLien.size() <= p)
+                e.premierLien.resize(std::max<size_t>(p + 1, 2 * e.premierLien.size()), AUCUN);
+            e.liens.emplace_back(l, e.premierLien[p]);
+            e.premierLien[p] = static_cast<std::uint32_t>(e.liens.size() - 1);
         }
     }
+    std::vector<std::uint32_t>& positions = liste.actives;
     return positions;
 }
 
-int InsertionLiens::marcher(const ListesNiveau0* source, const std::vector<std::uint32_t>& listes)
+int InsertionLiens::marcher(const ListesNiveau0* source, std::span<const std::uint32_t> listes)
 {
     // The positions still worth a try leave their lists: they are tried now.
+    EtatSource& e = etat(source);
     std::vector<std::uint32_t> positions;
-    for (std::uint32_t l : listes) {
-        std::vector<std::uint32_t>& a = active(source, l);
-        positions.insert(positions.end(), a.begin(), a.end());
-        a.clear();
+    if (listes.size() == 1) {
+        // One list is ascending already, each position once.
+        positions.swap(active(e, source, listes.front()));
+    } else {
+        for (std::uint32_t l : listes) {
+            std::vector<std::uint32_t>& a = active(e, source, l);
+            positions.insert(positions.end(), a.begin(), a.end());
+            a.clear();
+        }
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    // Nothing to try: no walk, and nothing can be put back into it.
+    if (positions.empty())
+        return 0;
 
     Marche marche;
     marche.source = source;
-    marche.listes = &listes;
+    marche.listes = listes;
     Marche* englobante = marche_;
     marche_ = &marche;
     int inseres = 0;
@@ -101,18 +115,18 @@ int InsertionLiens::essayer(Reaction* r, const ListesNiveau0* source, std::uint3
 {
     if (liste_.contient(r))
         return 0;
-    const auto refus = refusees_.find(r);
-    if (refus != refusees_.end() && refus->second.serie->version == refus->second.version) {
+    const Refus* refus = refusees_.trouver(r);
+    if (refus != nullptr && liste_.serie(refus->serie).version == refus->version) {
         if (source != nullptr)
-            attendre(refus->second.serie, source, p);
+            attendre(refus->serie, source, p);
         return 0;
     }
     if (liste_.inserer(*r)) {
         serieChangee(*r);
         return 1;
     }
-    const Serie* serie = liste_.serie(*r);
-    refusees_[r] = Refus{serie, serie->version};
+    const std::uint32_t serie = liste_.serie(*r);
+    *refusees_.inserer(r).first = Refus{serie, liste_.serie(serie).version};
     if (source != nullptr)
         attendre(serie, source, p);
     return 0;
@@ -120,11 +134,11 @@ int InsertionLiens::essayer(Reaction* r, const ListesNiveau0* source, std::uint3
 
 void InsertionLiens::serieChangee(const Reaction& r)
 {
-    const auto it = enAttente_.find(liste_.serie(r));
-    if (it == enAttente_.end())
+    const std::uint32_t serie = liste_.serie(r);
+    if (serie >= enAttente_.size() || enAttente_[serie].empty())
         return;
-    const std::vector<Place> attente = std::move(it->second);
-    enAttente_.erase(it);
+    const std::vector<Place> attente = std::move(enAttente_[serie]);
+    enAttente_[serie] = {};
     for (const auto& [source, p] : attente)
         reprendre(source, p);
 }
@@ -133,14 +147,15 @@ void InsertionLiens::reprendre(const ListesNiveau0* source, std::uint32_t p)
 {
     bool dansLaMarche = false;
     EtatSource& e = etat(source);
-    for (std::uint32_t l : e.listesDe[p]) {
+    for (std::uint32_t lien = e.premierLien[p]; lien != AUCUN; lien = e.liens[lien].second) {
+        const std::uint32_t l = e.liens[lien].first;
         // The walk under way reaches it still: it is tried there.
         if (marche_ != nullptr && marche_->source == source && p > marche_->curseur
-            && std::binary_search(marche_->listes->begin(), marche_->listes->end(), l)) {
+            && std::binary_search(marche_->listes.begin(), marche_->listes.end(), l)) {
             dansLaMarche = true;
             continue;
         }
-        std::vector<std::uint32_t>& positions = e.actives[l];
+        std::vector<std::uint32_t>& positions = e.listes[l].actives;
         const auto place = std::lower_bound(positions.begin(), positions.end(), p);
         if (place == positions.end() || *place != p)
             positions.insert(place, p);
@@ -149,8 +164,10 @@ void InsertionLiens::reprendre(const ListesNiveau0* source, std::uint32_t p)
         marche_->reprises.push(p);
 }
 
-void InsertionLiens::attendre(const Serie* serie, const ListesNiveau0* source, std::uint32_t p)
+void InsertionLiens::attendre(std::uint32_t serie, const ListesNiveau0* source, std::uint32_t p)
 {
+    if (enAttente_.size() <= serie)
+        enAttente_.resize(std::max<size_t>(serie + 1, 2 * enAttente_.size()));
     std::vector<Place>& attente = enAttente_[serie];
     if (attente.empty() || attente.back() != Place(source, p))
         attente.emplace_back(source, p);

@@ -21,11 +21,13 @@
 #include "records/Liens.h"
 #include "records/ListeOrdonnee.h"
 #include "records/Reaction.h"
+#include "records/TablePlate.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <queue>
-#include <unordered_map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -39,45 +41,59 @@ public:
     int insererLiens(const Reaction& r);
 
 private:
-    using Serie = ListeOrdonnee<Reaction*>::Serie;
     // A position of one level 0, by its source.
     using Place = std::pair<const ListesNiveau0*, std::uint32_t>;
     // What is known of the lists of one level 0.
-    struct EtatSource {
-        // Per list, the positions still worth a try, ascending, once the
-        // list is loaded.
-        std::vector<std::vector<std::uint32_t>> actives;
-        std::vector<char> chargees;
-        // Per position, the lists loaded so far that hold it.
-        std::vector<std::vector<std::uint32_t>> listesDe;
+    struct Liste {
+        // The positions still worth a try, ascending, once the list is loaded.
+        std::vector<std::uint32_t> actives;
+        bool chargee = false;
     };
+    struct EtatSource {
+        std::vector<Liste> listes;
+        // Per position, the lists loaded so far that hold it, chained (in
+        // no order that matters): the first link of each position, and per
+        // link its list and the next link.
+        std::vector<std::uint32_t> premierLien;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> liens;
+    };
+    static constexpr std::uint32_t AUCUN = 0xffffffffu;
     struct Refus {
-        const Serie* serie;
+        std::uint32_t serie; // its number in the list
         std::uint64_t version;
     };
     // The walk under way: its source, its lists and how far it has come.
     struct Marche {
         const ListesNiveau0* source = nullptr;
-        const std::vector<std::uint32_t>* listes = nullptr; // ascending
+        std::span<const std::uint32_t> listes; // ascending
         std::uint32_t curseur = 0;
         // Positions put back during the walk that it has still to reach.
         std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> reprises;
     };
 
     ListeOrdonnee<Reaction*>& liste_;
-    // A run's reactions all link into the two levels 0 at most.
-    std::unordered_map<const ListesNiveau0*, EtatSource> sources_;
-    std::unordered_map<const Reaction*, Refus> refusees_;
-    // Refused positions, by the run that refused them, waiting for it to change.
-    std::unordered_map<const Serie*, std::vector<Place>> enAttente_;
+    // A run's reactions all link into the two levels 0 at most: a few
+    // sources, looked up by a walk (the last one found first).
+    std::vector<std::pair<const ListesNiveau0*, std::unique_ptr<EtatSource>>> sources_;
+    size_t derniereSource_ = 0;
+    TablePlate<const Reaction*, Refus, HachageAdresse> refusees_;
+    // Refused positions, by the number of the run that refused them, waiting
+    // for it to change.
+    std::vector<std::vector<Place>> enAttente_;
     Marche* marche_ = nullptr;
 
-    EtatSource& etat(const ListesNiveau0* source);
-    std::vector<std::uint32_t>& active(const ListesNiveau0* source, std::uint32_t l);
+    EtatSource& etat(const ListesNiveau0* source)
+    {
+        if (derniereSource_ < sources_.size() && sources_[derniereSource_].first == source)
+            return *sources_[derniereSource_].second;
+        return autreEtat(source);
+    }
+    EtatSource& autreEtat(const ListesNiveau0* source);
+    std::vector<std::uint32_t>& active(EtatSource& e, const ListesNiveau0* source, std::uint32_t l);
     // Walks the union of the lists (ascending positions, each once).
-    int marcher(const ListesNiveau0* source, const std::vector<std::uint32_t>& listes);
+    int marcher(const ListesNiveau0* source, std::span<const std::uint32_t> listes);
     int essayer(Reaction* r, const ListesNiveau0* source, std::uint32_t p);
     void serieChangee(const Reaction& r);
     void reprendre(const ListesNiveau0* source, std::uint32_t p);
-    void attendre(const Serie* serie, const ListesNiveau0* source, std::uint32_t p);
+    void attendre(std::uint32_t serie, const ListesNiveau0* source, std::uint32_t p);
 };

@@ -11,11 +11,8 @@
 
 #include <algorithm>
 #include <iostream>
-#include <map>
+#include <span>
 #include <string_view>
-#include <tuple>
-#include <unordered_map>
-#include <unordered_set>
 
 using std::string;
 using std::vector;
@@ -34,6 +31,22 @@ std::uint64_t cleECContexte(const Reaction& r)
 {
     return (static_cast<std::uint64_t>(r.numeroEC.numero()) << 32) | r.contexte.numero();
 }
+
+// The EC number and qualifier of a reaction, and the identities of its two
+// inhibitor lists.
+struct CleFaite {
+    std::uint64_t ecContexte;
+    std::uint64_t s;
+    std::uint64_t ns;
+    bool operator==(const CleFaite& o) const = default;
+};
+struct HachageCleFaite {
+    std::uint64_t operator()(const CleFaite& c) const noexcept
+    {
+        return melanger(c.ecContexte) ^ melanger(c.s + 0x632be59bd9b4e019ULL * c.ns);
+    }
+    static constexpr CleFaite vide() noexcept { return {~std::uint64_t{0}, 0, 0}; }
+};
 
 } // namespace
 
@@ -57,6 +70,10 @@ void TraitementRapide::executer()
         if (!requete.distancesInferieures)
             break;
     }
+    // In text order, each goes in at the end of the set in one step.
+    std::sort(nouveauxCommuns_.begin(), nouveauxCommuns_.end());
+    for (const Nom& nom : nouveauxCommuns_)
+        t_.metabolitesCommuns.insert(t_.metabolitesCommuns.end(), nom);
     t_.reactionsReseau = reseau_.aplatir();
     t_.reactionsEntree = entree_.aplatir();
     t_.reactionsSortie = sortie_.aplatir();
@@ -77,7 +94,8 @@ class JointureRapide {
 public:
     JointureRapide(TraitementRapide& rapide, int e, int s)
         : t_(rapide.t_), e_(e), s_(s), inhibitions_(t_.rechercheTraitee->requete.inhibitionsDemandees),
-          communs_(rapide.communs_), entree_(rapide.entree_), sortie_(rapide.sortie_), liens_(rapide.liens_)
+          communs_(rapide.communs_), nouveauxCommuns_(rapide.nouveauxCommuns_), entree_(rapide.entree_),
+          sortie_(rapide.sortie_), liens_(rapide.liens_)
     {
     }
 
@@ -109,9 +127,11 @@ private:
     EnsembleNumeros substratsSortie_;
     EnsembleNumeros inhibiteursSortie_;
     EnsembleNumeros& communs_;
+    std::vector<Nom>& nouveauxCommuns_;
     // Whether an inhibitor list names a forward product, by list: lists
     // shared by many reactions are read once.
-    std::unordered_map<std::uint64_t, bool> listesLues_;
+    // (Identities count up from 1, 0 for an empty list.)
+    TablePlate<std::uint64_t, bool, HachageNombre> listesLues_;
     ListeOrdonnee<Reaction*>& entree_;
     ListeOrdonnee<Reaction*>& sortie_;
     InsertionLiens& liens_;
@@ -120,7 +140,7 @@ private:
     void commun(const Nom& nom)
     {
         if (communs_.ajouter(nom.numero()))
-            t_.metabolitesCommuns.insert(nom);
+            nouveauxCommuns_.push_back(nom);
     }
 
     // Adds r (and, above level 0, the reactions linked to it) to the result.
@@ -135,19 +155,21 @@ private:
     // Whether the list names a forward product; its names are recorded on the way.
     bool rencontre(const ListeInhibiteurs& liste)
     {
-        const auto [it, nouvelle] = listesLues_.try_emplace(liste.identite(), false);
+        const auto [lue, nouvelle] = listesLues_.inserer(liste.identite(), false);
         if (!nouvelle)
-            return it->second;
+            return *lue;
+        bool rencontree = false;
         for (const Inhibiteur& i : liste) {
             if (i.nom == eau_)
                 continue;
             inhibiteursSortie_.ajouter(i.nom.numero());
             if (produitsEntree_.contient(i.nom.numero())) {
                 commun(i.nom);
-                it->second = true;
+                rencontree = true;
             }
         }
-        return it->second;
+        *lue = rencontree;
+        return rencontree;
     }
 
     // Name lists are walked by position: the insertions may sort the very
@@ -200,11 +222,16 @@ namespace {
 
 // The inhibitions lines that name an EC number and a metabolite of the
 // network, read into records and grouped by EC number, in text order.
-std::unordered_map<std::uint32_t, vector<Inhibiteur>> inhibitionsPrises(Requete& requete,
-                                                                         const EnsembleNumeros& nomsReactions,
-                                                                         const EnsembleNumeros& metabolites)
+struct Prises {
+    vector<Inhibiteur> inhibiteurs;
+    // Per EC number, the first of its records and the end of them.
+    TablePlate<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>, HachageNombre> parEC;
+};
+
+Prises inhibitionsPrises(Requete& requete, const EnsembleNumeros& nomsReactions, const EnsembleNumeros& metabolites)
 {
-    std::unordered_map<std::uint32_t, vector<Inhibiteur>> prisParEC;
+    vector<Inhibiteur> lues;
+    vector<std::pair<std::uint32_t, std::uint32_t>> ecs; // EC number, place in lues
     const LignesTexte lignes(requete.fluxInhibitions.view());
     for (size_t k = 0; k < lignes.taille(); ++k) {
         const ChampsLigne champs = decouperLigne(lignes.ligne(k));
@@ -215,12 +242,24 @@ std::unordered_map<std::uint32_t, vector<Inhibiteur>> inhibitionsPrises(Requete&
             || !Nom::trouver(champs.champs[2], nom) || !metabolites.contient(nom.numero()))
             continue;
         try {
-            prisParEC[ec.numero()].push_back(Inhibiteur::lireLigne(champs));
+            lues.push_back(Inhibiteur::lireLigne(champs));
+            ecs.emplace_back(ec.numero(), static_cast<std::uint32_t>(ecs.size()));
         } catch (const ErreurLecture& e) {
             ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
         }
     }
-    return prisParEC;
+    // By EC number, then place: text order within each EC number.
+    std::sort(ecs.begin(), ecs.end());
+    Prises prises;
+    prises.inhibiteurs.reserve(lues.size());
+    for (size_t k = 0; k < ecs.size(); ++k) {
+        const auto place = static_cast<std::uint32_t>(prises.inhibiteurs.size());
+        if (k == 0 || ecs[k].first != ecs[k - 1].first)
+            *prises.parEC.inserer(ecs[k].first).first = {place, place};
+        prises.inhibiteurs.push_back(std::move(lues[ecs[k].second]));
+        ++prises.parEC.trouver(ecs[k].first)->second;
+    }
+    return prises;
 }
 
 } // namespace
@@ -238,40 +277,41 @@ void TraitementRapide::attacherInhibiteurs()
     }
     if (nomsReactions.numeros().empty())
         return;
-    const auto prisParEC = inhibitionsPrises(t_.rechercheTraitee->requete, nomsReactions, metabolitesReseau);
+    const Prises prises = inhibitionsPrises(t_.rechercheTraitee->requete, nomsReactions, metabolitesReseau);
     // The records that the reactions of one EC number and qualifier take,
     // in text order: those of the qualifier, then the others.
-    std::unordered_map<std::uint64_t, std::pair<ListeInhibiteurs, ListeInhibiteurs>> ajouts;
-    auto ajoutsDe = [&](const Reaction& r, const vector<Inhibiteur>& pris) -> const auto& {
-        auto [ajout, premier] = ajouts.try_emplace(cleECContexte(r));
+    TablePlate<std::uint64_t, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageNombre> ajouts;
+    auto ajoutsDe = [&](const Reaction& r, std::span<const Inhibiteur> pris) -> const auto& {
+        auto [ajout, premier] = ajouts.inserer(cleECContexte(r));
         if (premier) {
             vector<Inhibiteur> memes;
             vector<Inhibiteur> autres;
             for (const Inhibiteur& i : pris)
                 (i.contexte == r.contexte ? memes : autres).push_back(i);
-            ajout->second = {std::move(memes), std::move(autres)};
+            *ajout = {std::move(memes), std::move(autres)};
         }
-        return ajout->second;
+        return *ajout;
     };
     // Reactions that start with the same lists, EC number and qualifier end
     // with the same lists, built once and shared.
-    std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
-        faites;
+    TablePlate<CleFaite, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageCleFaite> faites;
     for (Reaction* r : t_.reactionsReseau) {
-        const auto pris = prisParEC.find(r->numeroEC.numero());
-        if (pris == prisParEC.end())
+        const auto* pris = prises.parEC.trouver(r->numeroEC.numero());
+        if (pris == nullptr)
             continue;
-        auto [fait, nouveau] =
-            faites.try_emplace({cleECContexte(*r), r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
+        const auto [fait, nouveau] =
+            faites.inserer(CleFaite{cleECContexte(*r), r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
         if (nouveau) {
-            const auto& [memes, autres] = ajoutsDe(*r, pris->second);
+            const std::span<const Inhibiteur> deLEC(prises.inhibiteurs.data() + pris->first,
+                                                    prises.inhibiteurs.data() + pris->second);
+            const auto& [memes, autres] = ajoutsDe(*r, deLEC);
             ListeInhibiteurs s = r->inhibiteursS;
             ListeInhibiteurs ns = r->inhibiteursNS;
             s.ajouter(memes);
             ns.ajouter(autres);
-            fait->second = {std::move(s), std::move(ns)};
+            *fait = {std::move(s), std::move(ns)};
         }
-        r->inhibiteursS = fait->second.first;
-        r->inhibiteursNS = fait->second.second;
+        r->inhibiteursS = fait->first;
+        r->inhibiteursNS = fait->second;
     }
 }

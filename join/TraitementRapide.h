@@ -30,8 +30,10 @@ private:
     ListeOrdonnee<Reaction*> entree_;
     ListeOrdonnee<Reaction*> sortie_;
     InsertionLiens liens_;
-    // The names of metabolitesCommuns, by number.
+    // The names of metabolitesCommuns, by number, and those found by the
+    // joins, put into it at the end, all at once.
     EnsembleNumeros communs_;
+    std::vector<Nom> nouveauxCommuns_;
 
     void distance1();
     int joindre(int e, int s);

@@ -1,6 +1,7 @@
 #include "records/ListeOrdonnee.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -14,26 +15,58 @@ void trier(ListeNoms& noms)
         std::sort(noms.begin(), noms.end());
 }
 
+// Per name, its rank among the distinct names of the list in text order
+// (bytes as unsigned values, a prefix first). groupes is scratch room
+// indexed by name number, all AUCUN, and left so.
+std::vector<std::uint32_t> rangsParTexte(const std::vector<Nom>& noms, std::vector<std::uint32_t>& groupes)
+{
+    constexpr std::uint32_t AUCUN = 0xffffffffu;
+    std::vector<Nom> distincts;
+    std::vector<std::uint32_t> rangs(noms.size());
+    for (size_t k = 0; k < noms.size(); ++k) {
+        std::uint32_t& g = groupes[noms[k].numero()];
+        if (g == AUCUN) {
+            g = static_cast<std::uint32_t>(distincts.size());
+            distincts.push_back(noms[k]);
+        }
+        rangs[k] = g;
+    }
+    for (const Nom& d : distincts)
+        groupes[d.numero()] = AUCUN;
+    // The first eight bytes of a text, as a number that orders as they do
+    // (a shorter text padded with zeros): the texts themselves are read
+    // only where those are equal.
+    struct Debut {
+        std::uint64_t octets;
+        std::uint32_t groupe;
+    };
+    std::vector<Debut> parTexte(distincts.size());
+    for (size_t k = 0; k < parTexte.size(); ++k) {
+        const std::string_view texte = distincts[k].vue();
+        std::uint64_t octets = 0;
+        for (size_t i = 0; i < 8; ++i)
+            octets = (octets << 8) | (i < texte.size() ? static_cast<unsigned char>(texte[i]) : 0u);
+        parTexte[k] = Debut{octets, static_cast<std::uint32_t>(k)};
+    }
+    std::sort(parTexte.begin(), parTexte.end(), [&](const Debut& a, const Debut& b) {
+        if (a.octets != b.octets)
+            return a.octets < b.octets;
+        return distincts[a.groupe].compare(distincts[b.groupe]) < 0;
+    });
+    std::vector<std::uint32_t> rangDuGroupe(distincts.size());
+    for (size_t r = 0; r < parTexte.size(); ++r)
+        rangDuGroupe[parTexte[r].groupe] = static_cast<std::uint32_t>(r);
+    for (std::uint32_t& r : rangs)
+        r = rangDuGroupe[r];
+    return rangs;
+}
+
 } // namespace
 
 template <typename Element>
-bool ListeOrdonnee<Element>::CleSerie::operator<(const CleSerie& o) const
+std::uint64_t ListeOrdonnee<Element>::HachageCleChaine::operator()(const CleChaine& c) const noexcept
 {
-    if (const int c = numeroEC.compare(o.numeroEC); c != 0)
-        return c < 0;
-    if (const int c = contexte.compare(o.contexte); c != 0)
-        return c < 0;
-    if (substrats != o.substrats)
-        return substrats < o.substrats;
-    return produits < o.produits;
-}
-
-template <typename Element>
-size_t ListeOrdonnee<Element>::HachageCleSerie::operator()(const CleSerie& c) const
-{
-    return (static_cast<size_t>(c.numeroEC.numero()) * 0x9e3779b97f4a7c15ULL)
-         ^ (static_cast<size_t>(c.contexte.numero()) * 0xc2b2ae3d27d4eb4fULL) ^ (size_t{c.substrats} << 40)
-         ^ c.produits;
+    return melanger((std::uint64_t{c.numeroEC} << 32) | c.contexte) ^ c.substrats;
 }
 
 template <typename Element>
@@ -44,23 +77,57 @@ typename ListeOrdonnee<Element>::CleSerie ListeOrdonnee<Element>::cleDe(const Re
 }
 
 template <typename Element>
-const typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::serie(const Reaction& r) const
+typename ListeOrdonnee<Element>::CleChaine ListeOrdonnee<Element>::chaineDe(const CleSerie& cle)
 {
-    const auto it = series_.find(cleDe(r));
-    return it == series_.end() ? nullptr : &it->second;
+    return CleChaine{cle.numeroEC.numero(), cle.contexte.numero(), cle.substrats};
+}
+
+template <typename Element>
+std::uint32_t ListeOrdonnee<Element>::serie(const Reaction& r) const
+{
+    const CleSerie cle = cleDe(r);
+    const std::uint32_t* premiere = chaines_.trouver(chaineDe(cle));
+    if (premiere == nullptr)
+        return AUCUN;
+    for (std::uint32_t k = *premiere; k != AUCUN; k = series_[k].voisine)
+        if (series_[k].produits == cle.produits)
+            return k;
+    return AUCUN;
+}
+
+template <typename Element>
+std::uint32_t ListeOrdonnee<Element>::numeroDe(const CleSerie& cle, std::uint32_t& precedente)
+{
+    std::uint32_t& premiere = *chaines_.inserer(chaineDe(cle), AUCUN).first;
+    std::uint32_t numero = AUCUN;
+    precedente = AUCUN;
+    for (std::uint32_t k = premiere; k != AUCUN; k = series_[k].voisine) {
+        const std::uint32_t produits = series_[k].produits;
+        if (produits == cle.produits)
+            numero = k;
+        else if (produits < cle.produits && (precedente == AUCUN || produits > series_[precedente].produits))
+            precedente = k;
+    }
+    if (numero == AUCUN) {
+        numero = static_cast<std::uint32_t>(series_.size());
+        cles_.push_back(cle);
+        series_.push_back(Serie{AUCUN, AUCUN, 0, cle.produits, premiere});
+        premiere = numero;
+    }
+    return numero;
 }
 
 template <typename Element>
 bool ListeOrdonnee<Element>::inserer(Reaction& r)
 {
     if constexpr (std::is_pointer_v<Element>) {
-        if (adresses_.count(&r) != 0)
+        if (adresses_.contient(&r))
             return true;
         Serie* s = placer(r);
         if (s == nullptr)
             return false;
         ajouterDevant(*s, &r);
-        adresses_.insert(&r);
+        adresses_.inserer(&r);
     } else {
         Serie* s = placer(r);
         if (s == nullptr)
@@ -98,15 +165,15 @@ void ListeOrdonnee<Element>::ajouterDevant(Serie& s, Element&& e)
 template <typename Element>
 typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction& r)
 {
-    const CleSerie cle = cleDe(r);
-    const auto [it, nouvelle] = series_.try_emplace(cle, Serie{AUCUN, AUCUN, 0});
-    if (!nouvelle) {
+    std::uint32_t precedente;
+    Serie& s = series_[numeroDe(cleDe(r), precedente)];
+    if (s.tete != AUCUN) {
         // The walk, from the front of the run: each stored reaction is
         // compared by operator<, which sorts its substrates, and its
         // products too when the substrates are equal; the walk passes it
         // when both are equal.
         size_t passes = 0;
-        for (std::uint32_t k = it->second.tete; k != AUCUN; k = suivants_[k], ++passes) {
+        for (std::uint32_t k = s.tete; k != AUCUN; k = suivants_[k], ++passes) {
             Reaction& stockee = reaction(elements_[k]);
             trier(stockee.substrats);
             const bool memesSubstrats = stockee.empreinteSubstrats() == r.empreinteSubstrats()
@@ -124,16 +191,10 @@ typename ListeOrdonnee<Element>::Serie* ListeOrdonnee<Element>::placer(Reaction&
     // the list: its operator!= sorts its substrates when EC number, qualifier
     // and substrate count are r's (its product count then differs), that is
     // when that run has r's keys but a smaller product count.
-    for (CleSerie precedente = cle; precedente.produits > 0;) {
-        --precedente.produits;
-        const auto p = series_.find(precedente);
-        if (p != series_.end()) {
-            trier(reaction(elements_[p->second.queue]).substrats);
-            break;
-        }
-    }
-    ++it->second.version;
-    return &it->second;
+    if (precedente != AUCUN)
+        trier(reaction(elements_[series_[precedente].queue]).substrats);
+    ++s.version;
+    return &s;
 }
 
 template <typename Element>
@@ -141,31 +202,54 @@ void ListeOrdonnee<Element>::charger(const std::vector<Element>& liste)
 {
     elements_.clear();
     suivants_.clear();
+    cles_.clear();
     series_.clear();
+    chaines_.clear();
     adresses_.clear();
     elements_.reserve(liste.size());
     // From the back, each element in front of the ones that follow it.
     for (auto e = liste.rbegin(); e != liste.rend(); ++e) {
         Element copie = *e;
-        const auto [it, nouvelle] = series_.try_emplace(cleDe(reaction(copie)), Serie{AUCUN, AUCUN, 0});
+        std::uint32_t precedente;
+        const std::uint32_t numero = numeroDe(cleDe(reaction(copie)), precedente);
         if constexpr (std::is_pointer_v<Element>)
-            adresses_.insert(copie);
-        ajouterDevant(it->second, std::move(copie));
+            adresses_.inserer(copie);
+        ajouterDevant(series_[numero], std::move(copie));
     }
 }
 
 template <typename Element>
 std::vector<std::uint32_t> ListeOrdonnee<Element>::ordre() const
 {
-    std::vector<std::pair<const CleSerie*, const Serie*>> series;
-    series.reserve(series_.size());
-    for (const auto& [cle, s] : series_)
-        series.emplace_back(&cle, &s);
-    std::sort(series.begin(), series.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    // The texts are compared once per distinct name: the runs are then put
+    // in order by numbers alone.
+    const size_t n = series_.size();
+    std::vector<std::uint32_t> groupes(Nom::nombre(), AUCUN);
+    std::vector<Nom> noms(n);
+    for (size_t k = 0; k < n; ++k)
+        noms[k] = cles_[k].numeroEC;
+    const std::vector<std::uint32_t> rangsEC = rangsParTexte(noms, groupes);
+    for (size_t k = 0; k < n; ++k)
+        noms[k] = cles_[k].contexte;
+    const std::vector<std::uint32_t> rangsContexte = rangsParTexte(noms, groupes);
+    std::vector<Nom>().swap(noms);
+    std::vector<std::uint32_t>().swap(groupes);
+    struct Rang {
+        std::uint64_t haut;
+        std::uint64_t bas;
+        std::uint32_t serie;
+    };
+    std::vector<Rang> rangs(n);
+    for (size_t k = 0; k < n; ++k)
+        rangs[k] = Rang{(std::uint64_t{rangsEC[k]} << 32) | rangsContexte[k],
+                        (std::uint64_t{cles_[k].substrats} << 32) | cles_[k].produits, static_cast<std::uint32_t>(k)};
+    // Keys of different runs differ: no two ranks are equal.
+    std::sort(rangs.begin(), rangs.end(),
+              [](const Rang& a, const Rang& b) { return a.haut != b.haut ? a.haut < b.haut : a.bas < b.bas; });
     std::vector<std::uint32_t> places;
     places.reserve(elements_.size());
-    for (const auto& [cle, s] : series)
-        for (std::uint32_t k = s->tete; k != AUCUN; k = suivants_[k])
+    for (const Rang& rang : rangs)
+        for (std::uint32_t k = series_[rang.serie].tete; k != AUCUN; k = suivants_[k])
             places.push_back(k);
     return places;
 }
@@ -180,6 +264,20 @@ std::vector<Element> ListeOrdonnee<Element>::aplatir() const
     return liste;
 }
 
+namespace {
+
+constexpr int AVANCE = 6;
+
+template <typename T>
+void prelire(const T& objet)
+{
+    const char* debut = reinterpret_cast<const char*>(&objet);
+    for (size_t o = 0; o < sizeof(T); o += 64)
+        __builtin_prefetch(debut + o);
+}
+
+} // namespace
+
 template <typename Element>
 std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
 {
@@ -192,7 +290,18 @@ std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
             continue;
         Element enAttente = std::move(elements_[debut]);
         std::uint32_t k = debut;
+        // The elements that the cycle moves next are fetched ahead: each is
+        // read from far away in memory.
+        std::uint32_t avance = places[debut];
+        for (int d = 0; d < AVANCE && avance != debut; ++d) {
+            prelire(elements_[avance]);
+            avance = places[avance];
+        }
         while (places[k] != debut) {
+            if (avance != debut) {
+                prelire(elements_[avance]);
+                avance = places[avance];
+            }
             elements_[k] = std::move(elements_[places[k]]);
             const std::uint32_t suivant = places[k];
             places[k] = AUCUN;
@@ -204,7 +313,9 @@ std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
     std::vector<Element> liste = std::move(elements_);
     elements_ = {};
     std::vector<std::uint32_t>().swap(suivants_);
-    series_.clear();
+    std::vector<CleSerie>().swap(cles_);
+    std::vector<Serie>().swap(series_);
+    chaines_.clear();
     adresses_.clear();
     return liste;
 }

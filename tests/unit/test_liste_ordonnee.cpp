@@ -20,8 +20,9 @@ namespace {
 // met often.
 Reaction reactionAuHasard(std::mt19937& hasard)
 {
-    static const char* const ecs[] = {"1.1.1.1", "1.1.1.10", "1.1.1.2", "2.7.1.1"};
-    static const char* const contextes[] = {"Homo sapiens", "homo sapiens", "E. coli"};
+    // Some texts share their first eight bytes, or differ only past them.
+    static const char* const ecs[] = {"1.1.1.1", "1.1.1.10", "1.1.1.2", "2.7.1.1", "1.14.13.25", "1.14.13.100"};
+    static const char* const contextes[] = {"Homo sapiens", "homo sapiens", "E. coli", "Homo sapiens neanderthalensis"};
     static const char* const noms[] = {"ATP", "atp", "Atp", "ADP", "adp", "H2O", "B", "b", "A"};
     auto au = [&](int n) { return static_cast<int>(hasard() % static_cast<unsigned>(n)); };
     auto liste = [&]() {
@@ -34,7 +35,7 @@ Reaction reactionAuHasard(std::mt19937& hasard)
             colonne += (k ? "-+-" : "") + termes[k];
         return colonne;
     };
-    const string ligne = string(ecs[au(4)]) + "\tenzyme\t" + contextes[au(3)] + "\t" + liste() + "\t" + liste()
+    const string ligne = string(ecs[au(6)]) + "\tenzyme\t" + contextes[au(4)] + "\t" + liste() + "\t" + liste()
                        + "\t?\t?\t?\t?";
     return Reaction(split(ligne, '\t'));
 }
