@@ -8,8 +8,10 @@
 // comparing every pair, it groups the reactions by what the comparisons
 // look at, so that each is compared only with those it can match, and it
 // writes the document as it builds it rather than holding it whole: the
-// network of a large database makes gigabytes of it. The differential
-// family "merge" aims at it.
+// network of a large database makes gigabytes of it. Each reaction goes
+// into one large buffer in a single pass, and the inhibitor lines, which
+// make most of such a document, are made once per species. The
+// differential family "merge" aims at it.
 #include "output/ecritureReseau.h"
 
 #include "output/FichierSortie.h"
@@ -48,7 +50,6 @@ public:
     explicit Especes(const Interrupteurs& interrupteurs) : interrupteurs_(interrupteurs) {}
 
     int compteurId() const { return static_cast<int>(noms_.size()); }
-    std::uint32_t nombre() const { return static_cast<std::uint32_t>(noms_.size()); }
 
     void enregistrer(const Nom& nom)
     {
