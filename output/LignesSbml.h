@@ -8,10 +8,13 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
-inline constexpr const char* SBO_ENZYME = "SBO:0000460";
-inline constexpr const char* SBO_INHIBITEUR = "SBO:0000020";
+// The end of a modifier line, behind the species identifier: the enzyme
+// and the inhibitor roles.
+inline constexpr std::string_view FIN_ENZYME = "\" sboTerm=\"SBO:0000460\" />\n";
+inline constexpr std::string_view FIN_INHIBITEUR = "\" sboTerm=\"SBO:0000020\" />\n";
 
 // The species name of a reaction's enzyme: its EC number with -ec, else its
 // enzyme name.
@@ -28,55 +31,64 @@ inline std::string debutModificateur(const Interrupteurs& interrupteurs)
          + (interrupteurs.wrong_modifier_tag ? "speciesReference" : "modifierSpeciesReference") + " species=\"";
 }
 
-inline void ligneModificateur(std::string& texte, const std::string& debut, const std::string& ident, const char* sbo)
+// fin: FIN_ENZYME or FIN_INHIBITEUR.
+inline void ligneModificateur(std::string& texte, const std::string& debut, const std::string& ident,
+                              std::string_view fin)
 {
     texte += debut;
     texte += ident;
-    texte += "\" sboTerm=\"";
-    texte += sbo;
-    texte += "\" />\n";
+    texte += fin;
 }
+
+inline constexpr std::string_view DEBUT_REACTION = "            <reaction id=\"re";
+inline constexpr std::string_view REACTION_REVERSIBLE = "\" reversible=\"true\">\n";
+inline constexpr std::string_view REACTION_IRREVERSIBLE = "\" reversible=\"false\">\n";
 
 inline void ouvertureReaction(std::string& texte, int numero, bool reversible)
 {
-    texte += "            <reaction id=\"re";
+    texte += DEBUT_REACTION;
     texte += std::to_string(numero);
-    texte += "\" reversible=\"";
-    texte += reversible ? "true" : "false";
-    texte += "\">\n";
+    texte += reversible ? REACTION_REVERSIBLE : REACTION_IRREVERSIBLE;
 }
+
+// The list elements of the substrates and of the products, and the lines
+// of one reference.
+struct ElementListe {
+    std::string_view ouverture;
+    std::string_view fermeture;
+};
+inline constexpr ElementListe REACTIFS{"                <listOfReactants>\n", "                </listOfReactants>\n"};
+inline constexpr ElementListe PRODUITS{"                <listOfProducts>\n", "                </listOfProducts>\n"};
+inline constexpr std::string_view DEBUT_REFERENCE = "                    <speciesReference species=\"";
+inline constexpr std::string_view FIN_REFERENCE = "\">\n                    </speciesReference>\n";
 
 // The references of a list of names; an empty list element is invalid
 // SBML, so an empty list writes nothing. id gives a name's identifier.
 template <typename Identifiant>
-void listeReferences(std::string& texte, const ListeNoms& noms, const char* element, Identifiant&& id)
+void listeReferences(std::string& texte, const ListeNoms& noms, const ElementListe& element, Identifiant&& id)
 {
     if (noms.empty())
         return;
-    texte += "                <";
-    texte += element;
-    texte += ">\n";
+    texte += element.ouverture;
     for (const Nom& nom : noms) {
-        texte += "                    <speciesReference species=\"";
+        texte += DEBUT_REFERENCE;
         texte += id(nom);
-        texte += "\">\n                    </speciesReference>\n";
+        texte += FIN_REFERENCE;
     }
-    texte += "                </";
-    texte += element;
-    texte += ">\n";
+    texte += element.fermeture;
 }
 
-inline constexpr const char* OUVERTURE_ESPECES = "        <listOfSpecies>\n";
-inline constexpr const char* FERMETURE_ESPECES = "        </listOfSpecies>\n";
+inline constexpr std::string_view OUVERTURE_ESPECES = "        <listOfSpecies>\n";
+inline constexpr std::string_view FERMETURE_ESPECES = "        </listOfSpecies>\n";
 
 // One species element of the listOfSpecies.
 void ligneEspece(std::string& texte, const std::string& id, const std::string& nom);
 
-inline constexpr const char* OUVERTURE_MODIFICATEURS = "                <listOfModifiers>\n";
-inline constexpr const char* FERMETURE_REACTION = "                </listOfModifiers>\n            </reaction>\n";
-inline constexpr const char* OUVERTURE_REACTIONS = "        <listOfReactions>\n";
-inline constexpr const char* FERMETURE_REACTIONS = "        </listOfReactions>\n";
-inline constexpr const char* FERMETURE_DOCUMENT = "    </model>\n</sbml>\n";
+inline constexpr std::string_view OUVERTURE_MODIFICATEURS = "                <listOfModifiers>\n";
+inline constexpr std::string_view FERMETURE_REACTION = "                </listOfModifiers>\n            </reaction>\n";
+inline constexpr std::string_view OUVERTURE_REACTIONS = "        <listOfReactions>\n";
+inline constexpr std::string_view FERMETURE_REACTIONS = "        </listOfReactions>\n";
+inline constexpr std::string_view FERMETURE_DOCUMENT = "    </model>\n</sbml>\n";
 
 // The listOfSpecies of a species table, in name order; empty for an empty
 // table (an empty list element is invalid SBML).

@@ -8,16 +8,20 @@
 // comparing every pair, it groups the reactions by what the comparisons
 // look at, so that each is compared only with those it can match, and it
 // writes the document as it builds it rather than holding it whole: the
-// network of a large database makes gigabytes of it. The differential
-// family "merge" aims at it.
+// network of a large database makes gigabytes of it. Each reaction goes
+// into one large buffer in a single pass, and the inhibitor lines, which
+// make most of such a document, are made once per species. The
+// differential family "merge" aims at it.
 #include "output/ecritureReseau.h"
 
 #include "output/FichierSortie.h"
 #include "output/LignesSbml.h"
+#include "output/TamponSortie.h"
 
 #include "records/Reaction.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <ostream>
 #include <string_view>
@@ -29,6 +33,13 @@ using std::string;
 using std::vector;
 
 namespace {
+
+// A species identifier, "s" and the species number, held in place.
+struct Identifiant {
+    char texte[15];
+    std::uint8_t taille;
+    std::string_view vue() const { return {texte, taille}; }
+};
 
 // The species, by the number of their name: the identifiers are given as
 // remplirEspeceToId2_xml gives them, and the listOfSpecies comes in name
@@ -49,9 +60,10 @@ public:
             return;
         noms_.push_back(nom);
         numero = static_cast<std::uint32_t>(noms_.size());
-        string id(1, 's');
-        id += std::to_string(numero);
-        ids_.push_back(std::move(id));
+        Identifiant& id = ids_.emplace_back();
+        id.texte[0] = 's';
+        id.taille = static_cast<std::uint8_t>(std::to_chars(id.texte + 1, id.texte + sizeof id.texte, numero).ptr
+                                              - id.texte);
     }
     void enregistrer(const ListeInhibiteurs& liste)
     {
@@ -71,29 +83,36 @@ public:
         enregistrer(r.inhibiteursNS);
         enregistrer(r.inhibiteursS);
     }
-    const string& id(const Nom& nom) const { return ids_[numeros_[nom.numero()] - 1]; }
+    // The species number of a registered name, from 1.
+    std::uint32_t numero(const Nom& nom) const { return numeros_[nom.numero()]; }
+    std::string_view id(std::uint32_t numero) const { return ids_[numero - 1].vue(); }
+    std::string_view id(const Nom& nom) const { return id(numero(nom)); }
 
-    // The listOfSpecies, as texteEspeces writes it from the name-ordered table.
-    string texte() const
+    // Writes the listOfSpecies, as texteEspeces writes it from the
+    // name-ordered table.
+    void ecrire(TamponSortie& sortie) const
     {
         if (noms_.empty())
-            return string();
+            return;
         vector<std::uint32_t> ordre(noms_.size());
         for (std::uint32_t k = 0; k < ordre.size(); ++k)
             ordre[k] = k;
         std::sort(ordre.begin(), ordre.end(), [&](std::uint32_t a, std::uint32_t b) { return noms_[a] < noms_[b]; });
-        string especes = OUVERTURE_ESPECES;
-        for (std::uint32_t k : ordre)
-            ligneEspece(especes, ids_[k], noms_[k]);
-        especes += FERMETURE_ESPECES;
-        return especes;
+        sortie.ajouter(OUVERTURE_ESPECES);
+        string ligne;
+        for (std::uint32_t k : ordre) {
+            ligne.clear();
+            ligneEspece(ligne, string(ids_[k].vue()), noms_[k]);
+            sortie.ajouter(ligne);
+        }
+        sortie.ajouter(FERMETURE_ESPECES);
     }
 
 private:
     const Interrupteurs& interrupteurs_;
     vector<std::uint32_t> numeros_; // by name number: the species number, 0 for none yet
     vector<Nom> noms_;              // by species number - 1
-    vector<string> ids_;            // likewise
+    vector<Identifiant> ids_;       // likewise
     std::unordered_set<std::uint64_t> listesVues_;
 };
 
@@ -222,65 +241,145 @@ Fusion calculerFusion(vector<Reaction*>& reactions)
     return f;
 }
 
-// Writes the listOfReactions of a merged list.
-void ecrireReactions(std::ostream& sortie, const vector<Reaction*>& reactions, const Fusion& fusion,
-                     const Especes& especes, int& compteurId, const Interrupteurs& interrupteurs)
-{
-    if (reactions.empty())
-        return;
-    auto id = [&](const Nom& nom) -> const string& { return especes.id(nom); };
-    const string debut = debutModificateur(interrupteurs);
-    // The inhibitor lines of each pair of lists, written once: many
-    // reactions share theirs.
+// The modifier lines of the inhibitors of each pair of lists, as species
+// numbers: many reactions share their lists, and each species' line is
+// made once.
+class LignesInhibiteurs {
+public:
+    LignesInhibiteurs(const Especes& especes, const string& debut) : especes_(especes), debut_(debut) {}
+
+    // The bytes that the lines of R take, and their species.
+    struct Lignes {
+        size_t octets = 0;
+        const std::uint32_t* debut = nullptr;
+        const std::uint32_t* fin = nullptr;
+    };
+    Lignes de(const Reaction& R)
+    {
+        auto [it, nouveau] = parListes_.try_emplace({R.inhibiteursS.identite(), R.inhibiteursNS.identite()});
+        if (nouveau) {
+            // Identifiers are "s" and digits, so the case-insensitive test of
+            // whether one is already written is a test of the species number.
+            ++passage_;
+            Plage& plage = it->second;
+            plage.debut = numeros_.size();
+            for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
+                for (const Inhibiteur& i : *liste) {
+                    const std::uint32_t numero = especes_.numero(i.nom);
+                    if (vus_.size() <= numero)
+                        vus_.resize(std::max<size_t>(numero + 1, 2 * vus_.size()), 0);
+                    if (vus_[numero] == passage_)
+                        continue;
+                    vus_[numero] = passage_;
+                    numeros_.push_back(numero);
+                    plage.octets += ligne(numero).size();
+                }
+            plage.fin = numeros_.size();
+        }
+        const Plage& plage = it->second;
+        return {plage.octets, numeros_.data() + plage.debut, numeros_.data() + plage.fin};
+    }
+    // The line of a species.
+    std::string_view ligne(std::uint32_t numero)
+    {
+        if (places_.size() <= numero)
+            places_.resize(std::max<size_t>(numero + 1, 2 * places_.size()), Place{0, 0});
+        Place& place = places_[numero];
+        if (place.taille == 0) {
+            place.debut = texte_.size();
+            texte_ += debut_;
+            texte_ += especes_.id(numero);
+            texte_ += FIN_INHIBITEUR;
+            place.taille = static_cast<std::uint32_t>(texte_.size() - place.debut);
+        }
+        return std::string_view(texte_).substr(place.debut, place.taille);
+    }
+
+private:
     struct HachagePaire {
         size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const
         {
             return std::hash<std::uint64_t>()(p.first * 0x9e3779b97f4a7c15ULL ^ p.second);
         }
     };
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, string, HachagePaire> inhibiteursParListes;
-    auto inhibiteurs = [&](string& texte, const Reaction& R) {
-        if (R.inhibiteursS.empty() && R.inhibiteursNS.empty())
-            return;
-        auto [it, nouveau] = inhibiteursParListes.try_emplace({R.inhibiteursS.identite(), R.inhibiteursNS.identite()});
-        if (nouveau) {
-            // Identifiers are "s" and digits, so the case-insensitive test of
-            // whether one is already written is a plain set lookup.
-            EnsembleNumeros ecrits;
-            for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
-                for (const Inhibiteur& i : *liste)
-                    if (ecrits.ajouter(i.nom.numero()))
-                        ligneModificateur(it->second, debut, id(i.nom), SBO_INHIBITEUR);
-        }
-        texte += it->second;
+    struct Plage {
+        size_t debut = 0;
+        size_t fin = 0;
+        size_t octets = 0;
     };
-    string texte = OUVERTURE_REACTIONS;
+    struct Place {
+        size_t debut;
+        std::uint32_t taille;
+    };
+    const Especes& especes_;
+    const string& debut_;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, Plage, HachagePaire> parListes_;
+    vector<std::uint32_t> numeros_; // the species of every pair, pair after pair
+    vector<std::uint32_t> vus_;     // by species number: the pass that last met it
+    std::uint32_t passage_ = 0;
+    vector<Place> places_; // by species number: its line in texte_
+    string texte_;
+};
+
+// Writes the listOfReactions of a merged list.
+void ecrireReactions(TamponSortie& sortie, const vector<Reaction*>& reactions, const Fusion& fusion,
+                     const Especes& especes, int& compteurId, const Interrupteurs& interrupteurs)
+{
+    if (reactions.empty())
+        return;
+    const string debut = debutModificateur(interrupteurs);
+    LignesInhibiteurs inhibiteurs(especes, debut);
+    // The longest line but an inhibitor's: an identifier has at most 11
+    // characters, a reaction number at most 11.
+    const size_t ligneMax = std::max({debut.size() + FIN_ENZYME.size(), DEBUT_REFERENCE.size() + FIN_REFERENCE.size(),
+                                      REACTIFS.ouverture.size() + REACTIFS.fermeture.size(),
+                                      PRODUITS.ouverture.size() + PRODUITS.fermeture.size()})
+                          + 16;
+    auto references = [&](char* p, const ListeNoms& noms, const ElementListe& element) {
+        if (noms.empty())
+            return p;
+        p = copier(p, element.ouverture);
+        for (const Nom& nom : noms) {
+            p = copier(p, DEBUT_REFERENCE);
+            p = copier(p, especes.id(nom));
+            p = copier(p, FIN_REFERENCE);
+        }
+        return copier(p, element.fermeture);
+    };
+    auto enzyme = [&](char* p, const Reaction& r) {
+        p = copier(p, debut);
+        p = copier(p, especes.id(cleEnzyme(r, interrupteurs)));
+        return copier(p, FIN_ENZYME);
+    };
+    sortie.ajouter(OUVERTURE_REACTIONS);
     for (size_t k = 0; k < reactions.size(); ++k) {
         if (fusion.fusionnee[k])
             continue;
         const Reaction* R = reactions[k];
-        ouvertureReaction(texte, ++compteurId, R->reversible);
-        listeReferences(texte, R->substrats, "listOfReactants", id);
-        listeReferences(texte, R->produits, "listOfProducts", id);
-        texte += OUVERTURE_MODIFICATEURS;
-        ligneModificateur(texte, debut, id(cleEnzyme(*R, interrupteurs)), SBO_ENZYME);
+        const LignesInhibiteurs::Lignes lignes = inhibiteurs.de(*R);
+        const size_t lignesBornees = R->substrats.size() + R->produits.size() + fusion.absorbees[k].size() + 8;
+        char* p = sortie.reserver(lignesBornees * ligneMax + lignes.octets);
+        p = copier(p, DEBUT_REACTION);
+        p = std::to_chars(p, p + 16, ++compteurId).ptr;
+        p = copier(p, R->reversible ? REACTION_REVERSIBLE : REACTION_IRREVERSIBLE);
+        p = references(p, R->substrats, REACTIFS);
+        p = references(p, R->produits, PRODUITS);
+        p = copier(p, OUVERTURE_MODIFICATEURS);
+        p = enzyme(p, *R);
         PetitVecteur<Nom, 4> ecEcrits{R->numeroEC};
         for (size_t autre : fusion.absorbees[k]) {
             const Reaction* O = reactions[autre];
             if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
-                ligneModificateur(texte, debut, id(cleEnzyme(*O, interrupteurs)), SBO_ENZYME);
+                p = enzyme(p, *O);
                 ecEcrits.push_back(O->numeroEC);
             }
         }
-        inhibiteurs(texte, *R);
-        texte += FERMETURE_REACTION;
-        if (texte.size() > (1u << 20)) {
-            sortie << texte;
-            texte.clear();
-        }
+        for (const std::uint32_t* n = lignes.debut; n != lignes.fin; ++n)
+            p = copier(p, inhibiteurs.ligne(*n));
+        p = copier(p, FERMETURE_REACTION);
+        sortie.avancer(p);
     }
-    texte += FERMETURE_REACTIONS;
-    sortie << texte;
+    sortie.ajouter(FERMETURE_REACTIONS);
 }
 
 } // namespace
@@ -301,10 +400,14 @@ void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier, con
     FichierSortie sortie(fichier);
     if (!sortie.ouvert())
         ouvertureImpossible(fichier);
-    sortie.flux() << ecritureEntete_xml() << ecritureCompartiment_xml() << especes.texte();
+    TamponSortie tampon(sortie.flux());
+    tampon.ajouter(ecritureEntete_xml());
+    tampon.ajouter(ecritureCompartiment_xml());
+    especes.ecrire(tampon);
     int compteurId = especes.compteurId();
-    ecrireReactions(sortie.flux(), liste, fusion, especes, compteurId, interrupteurs);
-    sortie.flux() << FERMETURE_DOCUMENT;
+    ecrireReactions(tampon, liste, fusion, especes, compteurId, interrupteurs);
+    tampon.ajouter(FERMETURE_DOCUMENT);
+    tampon.vider();
     if (!sortie.achever())
         ecritureImpossible(fichier);
 }

@@ -62,6 +62,11 @@ void ecritureReseau_mto(const std::vector<Reaction*>& reactions, const std::stri
 // (missing kinetic values written "?"). A file that cannot be opened or
 // written is reported and false returned; the run goes on.
 bool ecritureListeReaction(const std::vector<Reaction*>& reactions, std::string& fichier);
+// Both have two forms, chosen when the program is built: the writers below,
+// which insert each piece into the stream (the reference build), and the
+// buffered ones of TexteTampon.cpp, which must write the same bytes.
+void ecritureReseau_mto_flux(const std::vector<Reaction*>& reactions, const std::string& fichier);
+bool ecritureListeReaction_flux(const std::vector<Reaction*>& reactions, const std::string& fichier);
 // Writes the elements joined by separateur.
 void ajout_vecteur_flux(const std::vector<std::string>& valeurs, std::ofstream& flux, std::string separateur);
 // The same for the lists of a reaction.

@@ -1,3 +1,6 @@
+// The -mto and -l writers as the Parts of the document describe them: each
+// piece inserted into the stream. The reference build writes with them; the
+// buffered writers of TexteTampon.cpp must write the same bytes.
 #include "output/ecritureReseau.h"
 
 #include "output/FichierSortie.h"
@@ -68,7 +71,7 @@ void ajout_noms_relisibles(const ListeNoms& noms, std::ofstream& flux)
 
 } // namespace
 
-void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichier)
+void ecritureReseau_mto_flux(const vector<Reaction*>& reactions, const string& fichier)
 {
     FichierSortie sortie(fichier);
     if (!sortie.ouvert())
@@ -85,7 +88,7 @@ void ecritureReseau_mto(const vector<Reaction*>& reactions, const string& fichie
         ecritureImpossible(fichier);
 }
 
-bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)
+bool ecritureListeReaction_flux(const vector<Reaction*>& reactions, const string& fichier)
 {
     FichierSortie sortie(fichier);
     if (!sortie.ouvert()) {

@@ -148,7 +148,7 @@ string texteEspeces(const map<string, string>& especeToId)
 {
     if (especeToId.empty())
         return string();
-    string especes = OUVERTURE_ESPECES;
+    string especes(OUVERTURE_ESPECES);
     for (const auto& [nom, id] : especeToId)
         ligneEspece(especes, id, nom);
     especes += FERMETURE_ESPECES;
@@ -216,7 +216,7 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
     if (reactions.empty())
         return string();
     auto id = [&](const string& nom) -> const string& { return especeToId[nom]; };
-    string texte = OUVERTURE_REACTIONS;
+    string texte(OUVERTURE_REACTIONS);
     size_t p = 0;
     const string debut = debutModificateur(interrupteurs);
     while (p < reactions.size()) {
@@ -224,10 +224,10 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
         reactionsEcrites.push_back(R);
         ++p;
         ouvertureReaction(texte, ++compteurId, R->reversible);
-        listeReferences(texte, R->substrats, "listOfReactants", id);
-        listeReferences(texte, R->produits, "listOfProducts", id);
+        listeReferences(texte, R->substrats, REACTIFS, id);
+        listeReferences(texte, R->produits, PRODUITS, id);
         texte += OUVERTURE_MODIFICATEURS;
-        ligneModificateur(texte, debut, id(cleEnzyme(*R, interrupteurs)), SBO_ENZYME);
+        ligneModificateur(texte, debut, id(cleEnzyme(*R, interrupteurs)), FIN_ENZYME);
         // Every later reaction with the same names and inhibitors is merged
         // into R: one enzyme line per new EC number, and it leaves the list.
         vector<string> ecEcrits{R->numeroEC};
@@ -239,7 +239,7 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
                 continue;
             }
             if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
-                ligneModificateur(texte, debut, id(cleEnzyme(*O, interrupteurs)), SBO_ENZYME);
+                ligneModificateur(texte, debut, id(cleEnzyme(*O, interrupteurs)), FIN_ENZYME);
                 ecEcrits.push_back(O->numeroEC);
             }
             reactions.erase(reactions.begin() + static_cast<std::ptrdiff_t>(q));
@@ -251,7 +251,7 @@ string ecritureReactions_xml(vector<Reaction*>& reactions, map<string, string>& 
                 if (estPresent(ident, inhibiteursEcrits))
                     continue;
                 inhibiteursEcrits.push_back(ident);
-                ligneModificateur(texte, debut, ident, SBO_INHIBITEUR);
+                ligneModificateur(texte, debut, ident, FIN_INHIBITEUR);
             }
         texte += FERMETURE_REACTION;
     }

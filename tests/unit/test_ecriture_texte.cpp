@@ -83,6 +83,33 @@ TEST_F(EcritureTexteTest, JoiningKineticValues)
     EXPECT_EQ(joint(std::vector<float>{0.4f, 100000.0f, 2.0f}, ";"), "0.4;?;2");
 }
 
+TEST_F(EcritureTexteTest, BothFormsOfTheTextWritersWriteTheSameBytes)
+{
+    // Every kinetic value of the table above, names that need "1|", a name
+    // longer than the buffer's block and many records: the buffered writers
+    // against the stream writers of the reference build.
+    std::vector<Reaction> reactions;
+    reactions.push_back(lue("1.1.1.1\tname one\tHomo sapiens\t2|A-+-B\tP\tr\t7.5;0.1;1e-05;0.0001\t1.2345678;?\t6-8"));
+    reactions.push_back(lue("2.2.2.2\tn\tq\t3|A|B-+-2|\tP\t?\t99999.99;123456;1234567\t-0.5;7;0\t?"));
+    reactions.push_back(lue("3.3.3.3\tn\tq\t" + string(3u << 20, 'x') + "\t\tR\t?\t?\t6.5-7"));
+    for (int k = 0; k < 20000; ++k)
+        reactions.push_back(lue("4.4.4." + std::to_string(k) + "\tn\tq\tA-+-B" + std::to_string(k) + "\tC\t?\t0."
+                                + std::to_string(k) + "\t?\t7"));
+    std::vector<Reaction*> liste;
+    for (Reaction& r : reactions)
+        liste.push_back(&r);
+    string ecrite = fichier;
+    ASSERT_TRUE(ecritureListeReaction(liste, ecrite));
+    const string listeRapide = contenu(fichier);
+    ASSERT_TRUE(ecritureListeReaction_flux(liste, fichier));
+    EXPECT_EQ(listeRapide, contenu(fichier));
+    ecritureReseau_mto(liste, fichier);
+    const string reseauRapide = contenu(fichier);
+    ecritureReseau_mto_flux(liste, fichier);
+    EXPECT_EQ(reseauRapide, contenu(fichier));
+    EXPECT_GT(reseauRapide.size(), 3u << 20);
+}
+
 TEST_F(EcritureTexteTest, NetworkFileHasOneEquationPerEntry)
 {
     Reaction reversible = lue("1.1.1.1\tname\tq\tA-+-B\tP\tr\t?\t?\t?");
