@@ -138,9 +138,14 @@ void RechercheIndexee::executer()
     r_.niveauxSorties.reserve(2);
     const int P = requete.profondeur;
     const int niveaux = requete.sortiesDefinies ? (P + 1) / 2 : P;
+    entrees1Lues_ = !(requete.sortiesDefinies && P == 3) || Requete::_stat32;
     for (int L = 0; L < niveaux; ++L) {
-        if (requete.inhibitionsDemandees)
-            rechercheInhibitions(L);
+        if (requete.inhibitionsDemandees) {
+            if (L == 1 && !entrees1Lues_)
+                verifierInhibitions(L);
+            else
+                rechercheInhibitions(L);
+        }
         rechercheReactions(L);
         if (requete.inhibitionsDemandees && requete.sortiesDefinies)
             rechercheInhibiteursSorties(L);
@@ -272,9 +277,9 @@ void RechercheIndexee::premierPassage(Traiter traiter)
     const bool inhibitions = requete.inhibitionsDemandees;
     const bool deuxNiveaux = requete.sortiesDefinies ? requete.profondeur > 2 : requete.profondeur > 1;
     IndexReactions& index = *indexReactions_;
-    index.substrats = deuxNiveaux;
+    index.substrats = deuxNiveaux && entrees1Lues_;
     index.produits = deuxNiveaux && requete.sortiesDefinies;
-    index.numerosEC = deuxNiveaux && inhibitions;
+    index.numerosEC = deuxNiveaux && inhibitions && entrees1Lues_;
     index.jetons = deuxNiveaux && inhibitions && requete.sortiesDefinies;
     FiltreNiveau0 filtre;
     for (std::uint32_t n : entreesRepliees_.numeros())
@@ -354,16 +359,19 @@ void RechercheIndexee::rechercheReactions(int L)
     preparerLiens(L);
     preparerInhibitions(L);
     const bool inhibitions = r_.requete.inhibitionsDemandees;
+    const bool avant = L != 1 || entrees1Lues_;
 
     // A line gives at most one reaction to each side.
     ListeOrdonnee<Reaction> entrees(lignesReactions().taille());
     ListeOrdonnee<Reaction> sorties(lignesReactions().taille());
     auto traiter = [&](const ChampsLigne& champs, const Reaction& r) {
         if (inhibitions) {
-            rechercheReactionsInhibees(L, champs, r, entrees);
+            if (avant)
+                rechercheReactionsInhibees(L, champs, r, entrees);
             rechercheReactionsProduisantInhibiteur(L, champs, r, sorties);
         }
-        rechercheReactionCote(L, r, r.substrats, nomsEntrees, liensEntrees_.get(), entrees);
+        if (avant)
+            rechercheReactionCote(L, r, r.substrats, nomsEntrees, liensEntrees_.get(), entrees);
         rechercheReactionCote(L, r, r.produits, nomsSorties, liensSorties_.get(), sorties);
     };
     if (!indexReactions_)
@@ -382,7 +390,10 @@ void RechercheIndexee::nomsDuNiveau(int L, EnsembleNumeros& entrees, EnsembleNum
         return;
     }
     // The records made here are read by the links of this level.
+    const bool avant = L != 1 || entrees1Lues_;
     for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)]) {
+        if (!avant)
+            break;
         for (const Nom& p : r.produits) {
             ajoutMetaboliteEntree(p, &r);
             entrees.ajouter(p.replie());
@@ -433,7 +444,8 @@ void RechercheIndexee::preparerLiens(int L)
         }
         return source;
     };
-    liensEntrees_ = construire(r_.niveauxEntrees[0], r_.metabolitesEntrees, false);
+    if (entrees1Lues_)
+        liensEntrees_ = construire(r_.niveauxEntrees[0], r_.metabolitesEntrees, false);
     liensSorties_ = construire(r_.niveauxSorties[0], r_.metabolitesSorties, true);
 }
 
@@ -526,6 +538,19 @@ void RechercheIndexee::rechercheInhibitions(int L)
         l.push_back(std::move(i));
     });
     r_.inhibitionsEntrees.push_back(std::move(liste));
+}
+
+void RechercheIndexee::verifierInhibitions(int L)
+{
+    // The lines that rechercheInhibitions(L) would read, read the same way,
+    // so that the same line ends the run if one cannot be read.
+    EnsembleNumeros noms;
+    for (const Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)])
+        for (const Nom& p : r.produits)
+            noms.ajouter(p.numero());
+    inhibitionsSelectionnees(lignesDe(indexInhibitions().parNom, noms.numeros()),
+                             [](Inhibiteur&&, vector<Inhibiteur>&) {});
+    r_.inhibitionsEntrees.emplace_back();
 }
 
 void RechercheIndexee::rechercheInhibiteursSorties(int L)

@@ -9,6 +9,8 @@
 // of reading every line at every level, it parses every line once, indexes
 // the lines by the names and EC numbers that a later level looks up, and
 // then visits only the lines that some handler can take, in text order.
+// What nothing reads it does not build: at distance 3 with outputs, the
+// forward side of level 1 (see entrees1Lues_).
 // Names are compared by their numbers (Nom.h): equal ignoring letter case
 // exactly when their folded numbers are. The differential check
 // (tests/differential) compares it with the level loop on generated cases;
@@ -38,6 +40,14 @@ public:
 
 private:
     Recherche& r_;
+    // Whether anything reads the forward side of level 1: not at distance 3
+    // with outputs, where the join (at every distance it makes) reads
+    // forward level 0 and backward levels 0 and 1 alone, unless -stat
+    // reports on the search. Unread, that side is not built: forward level
+    // 1 and the forward inhibition list of level 1 stay empty, the forward
+    // Metabolite records of level 0 products are not made; the inhibitions
+    // lines that list would read are still read, for the same failures.
+    bool entrees1Lues_ = true;
     // The query's names, folded, for the validity test.
     EnsembleNumeros entreesRepliees_;
     EnsembleNumeros sortiesRepliees_;
@@ -113,6 +123,9 @@ private:
     void rechercheReactionsProduisantInhibiteur(int L, const ChampsLigne& champs, const Reaction& r,
                                                 ListeOrdonnee<Reaction>& niveau);
     void rechercheInhibitions(int L);
+    // What rechercheInhibitions(L) reads, read for the same failures only,
+    // where nothing reads the forward side of level L.
+    void verifierInhibitions(int L);
     void rechercheInhibiteursSorties(int L);
     template <typename Prendre>
     std::vector<Inhibiteur> inhibitionsSelectionnees(const std::vector<std::uint32_t>& lignes, Prendre prendre);

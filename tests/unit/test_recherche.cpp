@@ -111,6 +111,19 @@ const V reseau{
     ligne("1.1.1.4", "y", "z"), ligne("1.1.1.5", "x", "y"),
 };
 
+// Sets a switch for the life of the object.
+class Interrupteur {
+public:
+    Interrupteur(bool& i, bool valeur) : i_(i), avant_(i) { i_ = valeur; }
+    ~Interrupteur() { i_ = avant_; }
+    Interrupteur(const Interrupteur&) = delete;
+    Interrupteur& operator=(const Interrupteur&) = delete;
+
+private:
+    bool& i_;
+    const bool avant_;
+};
+
 } // namespace
 
 TEST(Recherche, LevelsPerDistanceWithAndWithoutOutputs)
@@ -131,16 +144,22 @@ TEST(Recherche, LevelsPerDistanceWithAndWithoutOutputs)
         {{"z"}, 3, true, N{{"1.1.1.1"}, {"1.1.1.2"}}, N{{"1.1.1.3", "1.1.1.4"}, {"1.1.1.2", "1.1.1.5"}}},
     };
     for (const auto& c : cas) {
-        for (bool bi : {false, true}) {
+        for (const auto& [bi, stat] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
             const string nom = "outputs " + std::to_string(c.sorties.size()) + ", distance "
-                + std::to_string(c.profondeur) + (bi ? ", with inhibitions" : "");
+                + std::to_string(c.profondeur) + (bi ? ", with inhibitions" : "") + (stat ? ", -stat" : "");
             Essai e({"a"}, c.sorties, c.profondeur, reseau);
             e.q.distancesInferieures = c.distancesInferieures;
+            const Interrupteur s(Requete::_stat32, stat);
             // Lines that no scan selects are never parsed: a header does no harm.
             if (bi)
                 e.inhibitions({"EC\tqualifier\tinhibitor\tKi\tIC50", inhibition("7.7.7.7", "c", "nothing")});
             Recherche& r = e.lancer();
-            EXPECT_EQ(ecs(r.niveauxEntrees), c.entrees) << nom;
+            std::vector<V> entrees = ecs(r.niveauxEntrees);
+            // At distance 3 with outputs only -stat reads forward level 1: the
+            // fast search leaves it empty otherwise.
+            if (c.profondeur == 3 && !stat && entrees.size() == 2 && entrees[1].empty())
+                entrees[1] = c.entrees[1];
+            EXPECT_EQ(entrees, c.entrees) << nom;
             EXPECT_EQ(ecs(r.niveauxSorties), c.sorties_) << nom;
             const size_t niveaux = c.entrees.size();
             // One inhibition list per level, empty ones included.
@@ -227,6 +246,8 @@ TEST(Recherche, ValidityTest)
 
 TEST(Recherche, CandidatesAndValidityIgnoreLetterCaseOnBothSides)
 {
+    // With -stat, so that the fast search builds forward level 1 too.
+    const Interrupteur s(Requete::_stat32, true);
     // The query holds the names lower-cased, as the command line leaves them.
     Essai e({"atp"}, {"nadh"}, 3,
             {
@@ -392,6 +413,20 @@ TEST(Recherche, UnreadableSelectedInhibitionsLineEndsTheRunWithItsFileLine)
         auto [statut, erreur] = e.fin();
         EXPECT_EQ(statut, 1) << c.mauvaise;
         EXPECT_EQ(erreur, "/!\\ Line 9 of inhibitions.txt: " + c.erreur + "\n") << c.mauvaise;
+    }
+}
+
+TEST(Recherche, UnreadableInhibitionNamedByALevelZeroProductEndsTheRunAtEveryDistance)
+{
+    // Only the forward scan of level 1 selects the line: its EC number is no
+    // reaction's, its inhibitor a product of forward level 0. At distance 3
+    // nothing reads that scan's list, yet the line ends the run all the same.
+    for (int profondeur : {3, 4}) {
+        Essai e({"a"}, {"z"}, profondeur, {ligne("1.1.1.1", "a", "b"), ligne("2.2.2.2", "b", "z")});
+        e.inhibitions({inhibition("9.9.9.9", "c", "a"), inhibition("9.9.9.9", "c", "b", "x")});
+        auto [statut, erreur] = e.fin();
+        EXPECT_EQ(statut, 1) << profondeur;
+        EXPECT_EQ(erreur, "/!\\ Line 2 of inhibitions.txt: invalid Ki value 'x'\n") << profondeur;
     }
 }
 
