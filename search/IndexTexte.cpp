@@ -4,7 +4,10 @@
 #include "records/Reaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 LignesTexte::LignesTexte(std::string_view texte) : texte_(texte)
 {
@@ -15,21 +18,6 @@ LignesTexte::LignesTexte(std::string_view texte) : texte_(texte)
         debut = fin == std::string_view::npos ? texte.size() + 1 : fin + 1;
     }
     debuts_.push_back(debut);
-}
-
-void Index::ajouter(std::uint32_t numero, std::uint32_t k)
-{
-    if (postings_.size() <= numero)
-        postings_.resize(numero + 1);
-    Postings& p = postings_[numero];
-    if (p.empty() || p.back() != k)
-        p.push_back(k);
-}
-
-const Postings& Index::lignes(std::uint32_t numero) const
-{
-    static const Postings aucune;
-    return numero < postings_.size() ? postings_[numero] : aucune;
 }
 
 namespace {
@@ -132,14 +120,67 @@ const Postings& IndexEmpreintes::lignes(std::uint64_t cle) const
     return cles_[p] == 0 ? aucune : postings_[places_[p]];
 }
 
+void enTranches(size_t n, size_t parTranche, const std::function<void(size_t, size_t, size_t)>& travail)
+{
+    const size_t tranches = (n + parTranche - 1) / parTranche;
+    std::atomic<size_t> suivante{0};
+    auto travailler = [&] {
+        for (size_t i; (i = suivante++) < tranches;)
+            travail(i, i * parTranche, std::min(n, (i + 1) * parTranche));
+    };
+    const size_t fils = std::min<size_t>(tranches, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> aides;
+    for (size_t f = 1; f < fils; ++f)
+        aides.emplace_back(travailler);
+    travailler();
+    for (std::thread& a : aides)
+        a.join();
+}
+
 IndexInhibitions::IndexInhibitions(const LignesTexte& lignes)
 {
-    for (size_t k = 0; k < lignes.taille(); ++k) {
-        const ChampsLigne champs = decouperLigne(lignes.ligne(k));
-        const auto numero = static_cast<std::uint32_t>(k);
-        if (champs.nombre >= 1)
-            parEC.ajouter(Nom(champs.champs[0]).numero(), numero);
-        if (champs.nombre >= 3)
-            parNom.ajouter(Nom(champs.champs[2]).numero(), numero);
+    using Paires = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    constexpr size_t LIGNES_PAR_TRANCHE = 16384;
+    const size_t n = lignes.taille();
+    std::vector<Paires> ecs((n + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
+    std::vector<Paires> noms(ecs.size());
+    enTranches(n, LIGNES_PAR_TRANCHE, [&](size_t i, size_t debut, size_t fin) {
+        ecs[i].reserve(fin - debut);
+        noms[i].reserve(fin - debut);
+        for (size_t k = debut; k < fin; ++k) {
+            const ChampsLigne champs = decouperLigne(lignes.ligne(k));
+            const auto numero = static_cast<std::uint32_t>(k);
+            if (champs.nombre >= 1)
+                ecs[i].emplace_back(empreinteExacte(champs.champs[0]), numero);
+            if (champs.nombre >= 3)
+                noms[i].emplace_back(empreinteExacte(champs.champs[2]), numero);
+        }
+    });
+    for (size_t i = 0; i < ecs.size(); ++i) {
+        for (const auto& [e, k] : ecs[i])
+            parEC.ajouter(e, k);
+        Paires().swap(ecs[i]);
+        for (const auto& [e, k] : noms[i])
+            parNom.ajouter(e, k);
+        Paires().swap(noms[i]);
     }
+}
+
+std::vector<std::uint32_t> IndexInhibitions::lignesDe(const LignesTexte& lignes, size_t colonne,
+                                                      const std::vector<std::uint32_t>& numeros) const
+{
+    const IndexEmpreintes& index = colonne == 0 ? parEC : parNom;
+    std::vector<std::uint32_t> trouvees;
+    for (std::uint32_t n : numeros) {
+        const std::string& texte = Nom::texteDe(n);
+        // A line of another text with the same fingerprint is left out here.
+        for (std::uint32_t k : index.lignes(empreinteExacte(texte))) {
+            const ChampsLigne champs = decouperLigne(lignes.ligne(k));
+            if (champs.nombre > colonne && champs.champs[colonne] == texte)
+                trouvees.push_back(k);
+        }
+    }
+    std::sort(trouvees.begin(), trouvees.end());
+    trouvees.erase(std::unique(trouvees.begin(), trouvees.end()), trouvees.end());
+    return trouvees;
 }

@@ -5,6 +5,7 @@
 #include "records/fonctions.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -28,18 +29,6 @@ private:
     // Where each line starts, then one past the end of the text as if it
     // ended with "\n".
     std::vector<size_t> debuts_;
-};
-
-// Line numbers by the number of a name (Nom::numero or Nom::replie).
-class Index {
-public:
-    // Adds line k under the number, once.
-    void ajouter(std::uint32_t numero, std::uint32_t k);
-    // The lines under the number, none when there are none.
-    const Postings& lignes(std::uint32_t numero) const;
-
-private:
-    std::vector<Postings> postings_;
 };
 
 // A fingerprint of a text: equal texts have equal fingerprints; rarely,
@@ -80,11 +69,20 @@ struct IndexReactions {
 };
 
 // Lines of the inhibitions text by EC number (column 0) and by inhibitor
-// name (column 2), both exact (Nom::numero); a line without a column 2 has
-// no name.
+// name (column 2), both exact, by fingerprint; a line without a column 2 has
+// no name. Built on all cores: reading a line creates no name.
 struct IndexInhibitions {
-    Index parEC;
-    Index parNom;
+    IndexEmpreintes parEC;
+    IndexEmpreintes parNom;
 
     explicit IndexInhibitions(const LignesTexte& lignes);
+    // The lines whose column (0 or 2) is the text of one of the names
+    // (Nom numbers), ascending, each once.
+    std::vector<std::uint32_t> lignesDe(const LignesTexte& lignes, size_t colonne,
+                                        const std::vector<std::uint32_t>& numeros) const;
 };
+
+// Calls travail(i, debut, fin) for the slices i of [0, n), parTranche items
+// each, on all cores; returns once all are done. travail must create no Nom
+// and write only what belongs to its slice.
+void enTranches(size_t n, size_t parTranche, const std::function<void(size_t, size_t, size_t)>& travail);

@@ -7,11 +7,9 @@
 #include "search/ligneIllisible.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <map>
 #include <set>
-#include <thread>
 #include <tuple>
 #include <unordered_set>
 
@@ -57,19 +55,6 @@ void rangerTable(vector<Metabolite>& table, vector<vector<Reaction*>>& attente)
             table[k].reactionsImpliquees.fusionner(attente[k]);
             vector<Reaction*>().swap(attente[k]);
         }
-}
-
-// The lines of an index under the given numbers, ascending, each once.
-vector<std::uint32_t> lignesDe(const Index& index, const vector<std::uint32_t>& numeros)
-{
-    vector<std::uint32_t> lignes;
-    for (std::uint32_t n : numeros) {
-        const Postings& p = index.lignes(n);
-        lignes.insert(lignes.end(), p.begin(), p.end());
-    }
-    std::sort(lignes.begin(), lignes.end());
-    lignes.erase(std::unique(lignes.begin(), lignes.end()), lignes.end());
-    return lignes;
 }
 
 std::uint64_t cleECContexte(const Nom& ec, const Nom& contexte)
@@ -245,22 +230,11 @@ vector<Tranche> lireTranches(const LignesTexte& lignes, const IndexReactions& in
 {
     constexpr size_t LIGNES_PAR_TRANCHE = 8192;
     vector<Tranche> tranches((lignes.taille() + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
-    for (size_t i = 0; i < tranches.size(); ++i) {
-        tranches[i].debut = i * LIGNES_PAR_TRANCHE;
-        tranches[i].fin = std::min(lignes.taille(), (i + 1) * LIGNES_PAR_TRANCHE);
-    }
-    std::atomic<size_t> suivante{0};
-    auto travailler = [&] {
-        for (size_t i; (i = suivante++) < tranches.size();)
-            lireTranche(lignes, index, filtre, tranches[i]);
-    };
-    const size_t fils = std::min<size_t>(tranches.size(), std::max(1u, std::thread::hardware_concurrency()));
-    vector<std::thread> aides;
-    for (size_t f = 1; f < fils; ++f)
-        aides.emplace_back(travailler);
-    travailler();
-    for (std::thread& a : aides)
-        a.join();
+    enTranches(lignes.taille(), LIGNES_PAR_TRANCHE, [&](size_t i, size_t debut, size_t fin) {
+        tranches[i].debut = debut;
+        tranches[i].fin = fin;
+        lireTranche(lignes, index, filtre, tranches[i]);
+    });
     return tranches;
 }
 
@@ -529,7 +503,7 @@ void RechercheIndexee::rechercheInhibitions(int L)
                     liste.push_back(&r);
             }
     std::unordered_set<std::uint32_t> nomsEnregistres;
-    vector<Inhibiteur> liste = inhibitionsSelectionnees(lignesDe(indexInhibitions().parNom, noms.numeros()),
+    vector<Inhibiteur> liste = inhibitionsSelectionnees(indexInhibitions().lignesDe(lignesInhibitions(), 2, noms.numeros()),
                                                         [&](Inhibiteur&& i, vector<Inhibiteur>& l) {
         // The same name recorded again with the same reactions changes nothing.
         if (L >= 1 && nomsEnregistres.insert(i.nom.numero()).second)
@@ -548,7 +522,7 @@ void RechercheIndexee::verifierInhibitions(int L)
     for (const Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)])
         for (const Nom& p : r.produits)
             noms.ajouter(p.numero());
-    inhibitionsSelectionnees(lignesDe(indexInhibitions().parNom, noms.numeros()),
+    inhibitionsSelectionnees(indexInhibitions().lignesDe(lignesInhibitions(), 2, noms.numeros()),
                              [](Inhibiteur&&, vector<Inhibiteur>&) {});
     r_.inhibitionsEntrees.emplace_back();
 }
@@ -559,7 +533,7 @@ void RechercheIndexee::rechercheInhibiteursSorties(int L)
     for (const Reaction& r : r_.niveauxSorties[static_cast<size_t>(L)])
         numerosEC.ajouter(r.numeroEC.numero());
     vector<Inhibiteur> liste = inhibitionsSelectionnees(
-        lignesDe(indexInhibitions().parEC, numerosEC.numeros()),
+        indexInhibitions().lignesDe(lignesInhibitions(), 0, numerosEC.numeros()),
         [](Inhibiteur&& i, vector<Inhibiteur>& l) { l.push_back(std::move(i)); });
     attacherInhibiteursSorties(r_.niveauxSorties[static_cast<size_t>(L)], liste);
     r_.inhibitionsSorties.push_back(std::move(liste));
