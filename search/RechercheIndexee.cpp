@@ -7,11 +7,9 @@
 #include "search/ligneIllisible.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
-#include <map>
 #include <set>
-#include <tuple>
-#include <unordered_set>
 
 using std::set;
 using std::string;
@@ -35,15 +33,16 @@ bool unNomParmi(const ListeNoms& noms, const EnsembleNumeros& replies)
 
 // Merges one record into a table of metabolites through its name index:
 // a new name is appended at once, the reaction waits to join its record.
-void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<std::uint32_t, size_t>& positions,
+void ajoutIndexe(vector<Metabolite>& table, TableHachee<std::uint32_t, size_t>& positions,
                  vector<vector<Reaction*>>& attente, const Nom& nom, Reaction* r)
 {
-    const auto [it, nouveau] = positions.emplace(nom.numero(), table.size());
+    auto [position, nouveau] = positions.inserer(nom.numero());
     if (nouveau) {
+        position = table.size();
         table.push_back(Metabolite{nom, {}});
         attente.emplace_back();
     }
-    vector<Reaction*>& enAttente = attente[it->second];
+    vector<Reaction*>& enAttente = attente[position];
     if (enAttente.empty() || enAttente.back() != r)
         enAttente.push_back(r);
 }
@@ -151,18 +150,21 @@ bool RechercheIndexee::valide(const Reaction& r) const
 
 void RechercheIndexee::preparerInhibitions(int L)
 {
-    inhibitionsParEC_.clear();
-    inhibiteursParECContexte_.clear();
-    inhibiteurSortieParNom_.clear();
+    inhibitionsParEC_.vider();
+    inhibiteursParECContexte_.vider();
+    inhibiteurSortieParNom_.vider();
     if (!r_.requete.inhibitionsDemandees)
         return;
     for (const Inhibiteur& i : r_.inhibitionsEntrees[static_cast<size_t>(L)])
         inhibitionsParEC_[i.numeroEC.numero()].push_back(i);
-    recettesInhibiteursSorties_.clear();
+    recettesInhibiteursSorties_.vider();
     if (L >= 1 && static_cast<size_t>(L - 1) < r_.inhibitionsSorties.size()) {
         const vector<Inhibiteur>& sorties = r_.inhibitionsSorties[static_cast<size_t>(L - 1)];
-        for (size_t k = 0; k < sorties.size(); ++k)
-            inhibiteurSortieParNom_.emplace(sorties[k].nom.replie(), k);
+        for (size_t k = 0; k < sorties.size(); ++k) {
+            auto [position, nouveau] = inhibiteurSortieParNom_.inserer(sorties[k].nom.replie());
+            if (nouveau)
+                position = k;
+        }
     }
 }
 
@@ -184,9 +186,9 @@ struct Tranche {
 // substrates and products (folded) against the query's inputs and outputs,
 // its EC number against those that the forward inhibition list names.
 struct FiltreNiveau0 {
-    std::unordered_set<std::uint64_t> entrees;
-    std::unordered_set<std::uint64_t> sorties;
-    std::unordered_set<std::uint64_t> ecs;
+    TableHachee<std::uint64_t, char> entrees;
+    TableHachee<std::uint64_t, char> sorties;
+    TableHachee<std::uint64_t, char> ecs;
 };
 
 void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const FiltreNiveau0& filtre, Tranche& t)
@@ -201,11 +203,11 @@ void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const F
                 if (substrat) {
                     if (index.substrats)
                         t.substrats.emplace_back(e, numero);
-                    candidate = candidate || filtre.entrees.count(e) != 0;
+                    candidate = candidate || filtre.entrees.trouver(e) != nullptr;
                 } else {
                     if (index.produits)
                         t.produits.emplace_back(e, numero);
-                    candidate = candidate || filtre.sorties.count(e) != 0;
+                    candidate = candidate || filtre.sorties.trouver(e) != nullptr;
                 }
             });
             if (index.jetons)
@@ -214,7 +216,7 @@ void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const F
             const std::uint64_t ec = empreinteExacte(champs.champs[0]);
             if (index.numerosEC)
                 t.ecs.emplace_back(ec, numero);
-            if (candidate || filtre.ecs.count(ec) != 0)
+            if (candidate || filtre.ecs.trouver(ec) != nullptr)
                 t.candidates.push_back(numero);
         } catch (...) {
             t.erreur = std::current_exception();
@@ -257,11 +259,11 @@ void RechercheIndexee::premierPassage(Traiter traiter)
     index.jetons = deuxNiveaux && inhibitions && requete.sortiesDefinies;
     FiltreNiveau0 filtre;
     for (std::uint32_t n : entreesRepliees_.numeros())
-        filtre.entrees.insert(empreinteRepliee(Nom::texteDe(n)));
+        filtre.entrees.inserer(empreinteRepliee(Nom::texteDe(n)));
     for (std::uint32_t n : sortiesRepliees_.numeros())
-        filtre.sorties.insert(empreinteRepliee(Nom::texteDe(n)));
+        filtre.sorties.inserer(empreinteRepliee(Nom::texteDe(n)));
     for (const auto& [ec, inhibiteurs] : inhibitionsParEC_)
-        filtre.ecs.insert(empreinteExacte(Nom::texteDe(ec)));
+        filtre.ecs.inserer(empreinteExacte(Nom::texteDe(ec)));
 
     // Every line is read, so that the first line that cannot be read ends
     // the run whatever the query asks for; only the candidates are read
@@ -391,11 +393,12 @@ void RechercheIndexee::preparerLiens(int L)
         ListesNiveau0& listes = *source->listes;
         listes.base = niveau0.data();
         auto ajouter = [&](const Nom& nom, std::uint32_t position) {
-            const auto [it, nouveau] =
-                source->parNomReplie.emplace(nom.replie(), static_cast<std::uint32_t>(listes.listes.size()));
-            if (nouveau)
+            auto [id, nouveau] = source->parNomReplie.inserer(nom.replie());
+            if (nouveau) {
+                id = static_cast<std::uint32_t>(listes.listes.size());
                 listes.listes.emplace_back();
-            vector<std::uint32_t>& liste = listes.listes[it->second];
+            }
+            vector<std::uint32_t>& liste = listes.listes[id];
             if (liste.empty() || liste.back() != position)
                 liste.push_back(position);
         };
@@ -423,22 +426,27 @@ void RechercheIndexee::preparerLiens(int L)
     liensSorties_ = construire(r_.niveauxSorties[0], r_.metabolitesSorties, true);
 }
 
+std::uint64_t RechercheIndexee::HachageListe::operator()(const vector<std::uint32_t>& listes) const
+{
+    std::uint64_t h = listes.size();
+    for (std::uint32_t l : listes)
+        h = HachageEntier()(h ^ l) + l;
+    return HachageEntier()(h);
+}
+
 std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteUnion(SourceLiens& source, const ListeNoms& noms)
 {
     vector<std::uint32_t> listes;
-    for (const Nom& n : noms) {
-        const auto it = source.parNomReplie.find(n.replie());
-        if (it != source.parNomReplie.end())
-            listes.push_back(it->second);
-    }
+    for (const Nom& n : noms)
+        if (const std::uint32_t* id = source.parNomReplie.trouver(n.replie()))
+            listes.push_back(*id);
     if (listes.empty())
         return nullptr;
     std::sort(listes.begin(), listes.end());
     listes.erase(std::unique(listes.begin(), listes.end()), listes.end());
-    std::shared_ptr<const RecetteLiens>& recette =
-        source.unions[string(reinterpret_cast<const char*>(listes.data()), listes.size() * sizeof(listes[0]))];
+    std::shared_ptr<const RecetteLiens>& recette = source.unions[listes];
     if (!recette)
-        recette = std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, false, listes});
+        recette = std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, false, std::move(listes)});
     return recette;
 }
 
@@ -446,11 +454,9 @@ std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteSequence(const Sour
                                                                       const vector<const Inhibiteur*>& inhibiteurs)
 {
     vector<std::uint32_t> listes;
-    for (const Inhibiteur* i : inhibiteurs) {
-        const auto it = source.enregistrementsParNomReplie.find(i->nom.replie());
-        if (it != source.enregistrementsParNomReplie.end())
-            listes.insert(listes.end(), it->second.begin(), it->second.end());
-    }
+    for (const Inhibiteur* i : inhibiteurs)
+        if (const vector<std::uint32_t>* ids = source.enregistrementsParNomReplie.trouver(i->nom.replie()))
+            listes.insert(listes.end(), ids->begin(), ids->end());
     if (listes.empty())
         return nullptr;
     return std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, true, std::move(listes)});
@@ -493,7 +499,7 @@ void RechercheIndexee::rechercheInhibitions(int L)
         for (const string& e : r_.requete.entrees)
             noms.ajouter(Nom(e).numero());
     // The reactions of level L-1 by folded product, in stored order.
-    std::unordered_map<std::uint32_t, vector<Reaction*>> producteurs;
+    TableHachee<std::uint32_t, vector<Reaction*>> producteurs;
     if (L >= 1)
         for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)])
             for (const Nom& p : r.produits) {
@@ -502,13 +508,14 @@ void RechercheIndexee::rechercheInhibitions(int L)
                 if (liste.empty() || liste.back() != &r)
                     liste.push_back(&r);
             }
-    std::unordered_set<std::uint32_t> nomsEnregistres;
+    EnsembleNumeros nomsEnregistres;
     vector<Inhibiteur> liste = inhibitionsSelectionnees(indexInhibitions().lignesDe(lignesInhibitions(), 2, noms.numeros()),
                                                         [&](Inhibiteur&& i, vector<Inhibiteur>& l) {
         // The same name recorded again with the same reactions changes nothing.
-        if (L >= 1 && nomsEnregistres.insert(i.nom.numero()).second)
-            for (Reaction* r : producteurs[i.nom.replie()])
-                ajoutMetaboliteEntree(i.nom, r);
+        if (L >= 1 && nomsEnregistres.ajouter(i.nom.numero()))
+            if (const vector<Reaction*>* reactions = producteurs.trouver(i.nom.replie()))
+                for (Reaction* r : *reactions)
+                    ajoutMetaboliteEntree(i.nom, r);
         l.push_back(std::move(i));
     });
     r_.inhibitionsEntrees.push_back(std::move(liste));
@@ -546,33 +553,38 @@ void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, cons
     // inhibiteursNS, a name already in the list left out. Reactions that
     // start with the same lists, EC number and qualifier end with the same
     // lists, built once and shared.
-    std::unordered_map<std::uint32_t, vector<const Inhibiteur*>> parEC;
+    TableHachee<std::uint32_t, vector<const Inhibiteur*>> parEC;
     for (const Inhibiteur& i : liste)
         parEC[i.numeroEC.numero()].push_back(&i);
-    std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
-        faites;
-    std::unordered_map<std::uint32_t, vector<Reaction*>> reactionsParEC;
+    struct HachageTriplet {
+        std::uint64_t operator()(const std::array<std::uint64_t, 3>& t) const
+        {
+            return HachageEntier()(HachageEntier()(HachageEntier()(t[0]) ^ t[1]) ^ t[2]);
+        }
+    };
+    TableHachee<std::array<std::uint64_t, 3>, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageTriplet> faites;
+    TableHachee<std::uint32_t, vector<Reaction*>> reactionsParEC;
     for (Reaction& r : niveau) {
-        const auto it = parEC.find(r.numeroEC.numero());
-        if (it == parEC.end())
+        const vector<const Inhibiteur*>* inhibiteurs = parEC.trouver(r.numeroEC.numero());
+        if (inhibiteurs == nullptr)
             continue;
         reactionsParEC[r.numeroEC.numero()].push_back(&r);
-        auto [fait, nouveau] = faites.try_emplace(
+        auto [fait, nouveau] = faites.inserer(
             {cleECContexte(r.numeroEC, r.contexte), r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
         if (nouveau)
-            fait->second = listesCompletees(r, it->second);
-        r.inhibiteursS = fait->second.first;
-        r.inhibiteursNS = fait->second.second;
+            fait = listesCompletees(r, *inhibiteurs);
+        r.inhibiteursS = fait.first;
+        r.inhibiteursNS = fait.second;
     }
     // Each kept record's name is recorded with every reaction of its EC
     // number, whether or not the reaction took the record; a name met again
     // on the same EC number adds nothing new.
-    std::unordered_set<std::uint64_t> enregistres;
+    TableHachee<std::uint64_t, char> enregistres;
     for (const Inhibiteur& i : liste) {
-        const auto it = reactionsParEC.find(i.numeroEC.numero());
-        if (it == reactionsParEC.end() || !enregistres.insert(cleECContexte(i.numeroEC, i.nom)).second)
+        const vector<Reaction*>* reactions = reactionsParEC.trouver(i.numeroEC.numero());
+        if (reactions == nullptr || !enregistres.inserer(cleECContexte(i.numeroEC, i.nom)).second)
             continue;
-        for (Reaction* r : it->second)
+        for (Reaction* r : *reactions)
             ajoutMetaboliteSortie(i.nom, r);
     }
 }
@@ -582,37 +594,57 @@ std::pair<ListeInhibiteurs, ListeInhibiteurs> RechercheIndexee::listesCompletees
 {
     ListeInhibiteurs s = r.inhibiteursS;
     ListeInhibiteurs ns = r.inhibiteursNS;
-    std::unordered_set<std::uint32_t> nomsS;
-    std::unordered_set<std::uint32_t> nomsNS;
+    // Set 0: the names of s, set 1: those of ns.
+    viderMarques();
     for (const Inhibiteur& x : s)
-        nomsS.insert(x.nom.numero());
+        marquer(0, x.nom.numero());
     for (const Inhibiteur& x : ns)
-        nomsNS.insert(x.nom.numero());
+        marquer(1, x.nom.numero());
     for (const Inhibiteur* i : inhibiteurs) {
         if (r.contexte == i->contexte) {
-            if (nomsS.insert(i->nom.numero()).second)
+            if (marquer(0, i->nom.numero()))
                 s.push_back(*i);
-        } else if (nomsNS.insert(i->nom.numero()).second) {
+        } else if (marquer(1, i->nom.numero())) {
             ns.push_back(*i);
         }
     }
     return {std::move(s), std::move(ns)};
 }
 
+void RechercheIndexee::viderMarques()
+{
+    if (marque_ == UINT32_MAX) {
+        for (vector<std::uint32_t>& m : marques_)
+            std::fill(m.begin(), m.end(), 0);
+        marque_ = 0;
+    }
+    ++marque_;
+}
+
+bool RechercheIndexee::marquer(int e, std::uint32_t numero)
+{
+    vector<std::uint32_t>& marques = marques_[e];
+    if (numero >= marques.size())
+        marques.resize(std::max<size_t>(numero + 1, 2 * marques.size()), 0);
+    if (marques[numero] == marque_)
+        return false;
+    marques[numero] = marque_;
+    return true;
+}
+
 void RechercheIndexee::rechercheReactionsInhibees(int L, const ChampsLigne&, const Reaction& r,
                                                   ListeOrdonnee<Reaction>& niveau)
 {
-    const auto it = inhibitionsParEC_.find(r.numeroEC.numero());
-    if (it == inhibitionsParEC_.end())
+    const vector<Inhibiteur>* inhibitionsEC = inhibitionsParEC_.trouver(r.numeroEC.numero());
+    if (inhibitionsEC == nullptr)
         return;
-    auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace(cleECContexte(r.numeroEC, r.contexte));
-    InhibiteursDeLigne& inhibiteurs = cache->second;
+    auto [inhibiteurs, nouveau] = inhibiteursParECContexte_.inserer(cleECContexte(r.numeroEC, r.contexte));
     if (nouveau) {
         vector<Inhibiteur> memeContexte;
         vector<Inhibiteur> autreContexte;
         vector<const Inhibiteur*> ordre;
         // The records of the line's EC number only: estInhibee keeps their order.
-        estInhibee(r.numeroEC, r.contexte, it->second, memeContexte, autreContexte);
+        estInhibee(r.numeroEC, r.contexte, *inhibitionsEC, memeContexte, autreContexte);
         for (const vector<Inhibiteur>* part : {&memeContexte, &autreContexte})
             for (const Inhibiteur& i : *part)
                 ordre.push_back(&i);
@@ -642,9 +674,9 @@ void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const Champ
         size_t fin = colonne.find("-+-", debut);
         if (fin == std::string_view::npos)
             fin = colonne.size();
-        const auto it = inhibiteurSortieParNom_.find(Nom(colonne.substr(debut, fin - debut)).replie());
+        const size_t* position = inhibiteurSortieParNom_.trouver(Nom(colonne.substr(debut, fin - debut)).replie());
         debut = fin + 3;
-        if (it == inhibiteurSortieParNom_.end())
+        if (position == nullptr)
             continue;
         // Every further matching pair would build the same reaction, with
         // the same outcome: the first pair decides for the line.
@@ -653,9 +685,9 @@ void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const Champ
         Reaction candidat = r;
         if (L == 1) {
             // The links of a record, made once for all the lines it takes.
-            std::shared_ptr<const RecetteLiens>& recette = recettesInhibiteursSorties_[it->second];
+            std::shared_ptr<const RecetteLiens>& recette = recettesInhibiteursSorties_[*position];
             if (!recette)
-                recette = recetteSequence(*liensSorties_, {&inhibiteurs[it->second]});
+                recette = recetteSequence(*liensSorties_, {&inhibiteurs[*position]});
             candidat.recetteLiens = recette;
         }
         niveau.inserer(std::move(candidat));

@@ -23,10 +23,10 @@
 #include "records/ListeOrdonnee.h"
 #include "records/Reaction.h"
 #include "search/IndexTexte.h"
+#include "search/TableHachee.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,8 +55,8 @@ private:
     // Name number -> position in metabolitesEntrees / metabolitesSorties,
     // and the reactions waiting to join the record at each position: they
     // join all at once at the end of each step (ranger), as a union.
-    std::unordered_map<std::uint32_t, size_t> positionsEntrees_;
-    std::unordered_map<std::uint32_t, size_t> positionsSorties_;
+    TableHachee<std::uint32_t, size_t> positionsEntrees_;
+    TableHachee<std::uint32_t, size_t> positionsSorties_;
     std::vector<std::vector<Reaction*>> attenteEntrees_;
     std::vector<std::vector<Reaction*>> attenteSorties_;
     std::unique_ptr<LignesTexte> lignesReactions_;
@@ -70,18 +70,22 @@ private:
     // of level-0 positions by folded name (for the union of the tables'
     // records that a handler's names match) and by table record (for the
     // handlers that follow the table's order).
+    struct HachageListe {
+        std::uint64_t operator()(const std::vector<std::uint32_t>& listes) const;
+    };
     struct SourceLiens {
         std::shared_ptr<ListesNiveau0> listes = std::make_shared<ListesNiveau0>();
-        std::unordered_map<std::uint32_t, std::uint32_t> parNomReplie;
-        std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> enregistrementsParNomReplie;
-        std::unordered_map<std::string, std::shared_ptr<const RecetteLiens>> unions; // key: the list ids' bytes
+        TableHachee<std::uint32_t, std::uint32_t> parNomReplie;
+        TableHachee<std::uint32_t, std::vector<std::uint32_t>> enregistrementsParNomReplie;
+        // By the list ids of the union.
+        TableHachee<std::vector<std::uint32_t>, std::shared_ptr<const RecetteLiens>, HachageListe> unions;
     };
     std::unique_ptr<SourceLiens> liensEntrees_;
     std::unique_ptr<SourceLiens> liensSorties_;
 
     // Per level: the forward inhibition list of the level by EC number, and
     // the first record of each folded name of the backward list of L-1.
-    std::unordered_map<std::uint32_t, std::vector<Inhibiteur>> inhibitionsParEC_;
+    TableHachee<std::uint32_t, std::vector<Inhibiteur>> inhibitionsParEC_;
     // The inhibitor lists of the inhibited reactions of the level, built once
     // per EC number and qualifier and shared by all their reactions.
     struct InhibiteursDeLigne {
@@ -89,10 +93,18 @@ private:
         ListeInhibiteurs autreContexte;
         std::shared_ptr<const RecetteLiens> liens;
     };
-    std::unordered_map<std::uint64_t, InhibiteursDeLigne> inhibiteursParECContexte_;
-    std::unordered_map<std::uint32_t, size_t> inhibiteurSortieParNom_;
+    TableHachee<std::uint64_t, InhibiteursDeLigne> inhibiteursParECContexte_;
+    TableHachee<std::uint32_t, size_t> inhibiteurSortieParNom_;
     // The links that a record of that list gives, by its position there.
-    std::unordered_map<size_t, std::shared_ptr<const RecetteLiens>> recettesInhibiteursSorties_;
+    TableHachee<std::uint64_t, std::shared_ptr<const RecetteLiens>> recettesInhibiteursSorties_;
+    // Marks by name number, for the two sets of names of listesCompletees:
+    // a number is in set e when marques_[e] holds the current mark there.
+    std::vector<std::uint32_t> marques_[2];
+    std::uint32_t marque_ = 0;
+    // Empties both sets.
+    void viderMarques();
+    // True when the number is new to set e.
+    bool marquer(int e, std::uint32_t numero);
 
     // The lines of each text, split once, when first needed.
     const LignesTexte& lignesReactions();
@@ -132,8 +144,8 @@ private:
     void attacherInhibiteursSorties(std::vector<Reaction>& niveau, const std::vector<Inhibiteur>& liste);
     // The lists of r completed with the records of its EC number, as
     // ajoutInhibitions_S and ajoutInhibitions_NS would complete them.
-    static std::pair<ListeInhibiteurs, ListeInhibiteurs> listesCompletees(
-        const Reaction& r, const std::vector<const Inhibiteur*>& inhibiteurs);
+    std::pair<ListeInhibiteurs, ListeInhibiteurs> listesCompletees(const Reaction& r,
+                                                                   const std::vector<const Inhibiteur*>& inhibiteurs);
 
     void ajoutMetaboliteEntree(const Nom& nom, Reaction* r);
     void ajoutMetaboliteSortie(const Nom& nom, Reaction* r);
