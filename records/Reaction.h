@@ -82,9 +82,15 @@ public:
     static void verifierNombre(const ChampsLigne& champs);
 
     // Reads a line as lire does, with the same checks in the same order,
-    // but keeps nothing: each name kept is given to nommer(name, substrat).
+    // but keeps nothing: each name kept is given to nommer(name, substrat),
+    // then the Km, kcat and pH values to valeurs(km, kcat, ph).
     template <typename Nommer>
     static void parcourir(const ChampsLigne& c, Nommer&& nommer)
+    {
+        parcourir(c, nommer, [](const ListeValeurs&, const ListeValeurs&, const ListeValeurs&) {});
+    }
+    template <typename Nommer, typename Valeurs>
+    static void parcourir(const ChampsLigne& c, Nommer&& nommer, Valeurs&& valeurs)
     {
         verifierNombre(c);
         std::string_view nom;
@@ -97,12 +103,13 @@ public:
             if (lireTerme(t, nom, coef))
                 nommer(nom, false);
         });
-        ListeValeurs valeurs;
-        lireConstantes(valeurs, c.champs[6], ';', "Km");
-        valeurs.clear();
-        lireConstantes(valeurs, c.champs[7], ';', "kcat");
-        valeurs.clear();
-        lirePH(valeurs, c.champs[8], '-');
+        ListeValeurs km;
+        ListeValeurs kcat;
+        ListeValeurs ph;
+        lireConstantes(km, c.champs[6], ';', "Km");
+        lireConstantes(kcat, c.champs[7], ';', "kcat");
+        lirePH(ph, c.champs[8], '-');
+        valeurs(km, kcat, ph);
     }
 
     void ajoutInhibitions_S(Inhibiteur i);

@@ -191,15 +191,28 @@ struct FiltreNiveau0 {
     TableHachee<std::uint64_t, char> ecs;
 };
 
-void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const FiltreNiveau0& filtre, Tranche& t)
+// A line whose Km, kcat or pH lies outside the query's intervals fails the
+// validity test of every handler, at every level: it is read (for its
+// failures) but neither indexed nor a candidate.
+void lireTranche(const LignesTexte& lignes, const Recherche& recherche, const IndexReactions& index,
+                 const FiltreNiveau0& filtre, Tranche& t)
 {
+    vector<std::pair<std::uint64_t, bool>> noms; // folded fingerprint, substrate
     for (size_t k = t.debut; k < t.fin; ++k) {
         const auto numero = static_cast<std::uint32_t>(k);
         try {
             const ChampsLigne champs = decouperLigne(lignes.ligne(k));
+            noms.clear();
+            bool valide = false;
+            Reaction::parcourir(
+                champs, [&](std::string_view nom, bool substrat) { noms.emplace_back(empreinteRepliee(nom), substrat); },
+                [&](const ListeValeurs& km, const ListeValeurs& kcat, const ListeValeurs& ph) {
+                    valide = recherche.constantesValides(km, kcat, ph);
+                });
+            if (!valide)
+                continue;
             bool candidate = false;
-            Reaction::parcourir(champs, [&](std::string_view nom, bool substrat) {
-                const std::uint64_t e = empreinteRepliee(nom);
+            for (const auto& [e, substrat] : noms) {
                 if (substrat) {
                     if (index.substrats)
                         t.substrats.emplace_back(e, numero);
@@ -209,7 +222,7 @@ void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const F
                         t.produits.emplace_back(e, numero);
                     candidate = candidate || filtre.sorties.trouver(e) != nullptr;
                 }
-            });
+            }
             if (index.jetons)
                 pourChaquePiece(champs.champs[4], "-+-",
                                 [&](std::string_view jeton) { t.jetons.emplace_back(empreinteRepliee(jeton), numero); });
@@ -228,14 +241,15 @@ void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const F
 
 // The slices, read by several threads: what a line gives depends on that
 // line alone.
-vector<Tranche> lireTranches(const LignesTexte& lignes, const IndexReactions& index, const FiltreNiveau0& filtre)
+vector<Tranche> lireTranches(const LignesTexte& lignes, const Recherche& recherche, const IndexReactions& index,
+                             const FiltreNiveau0& filtre)
 {
     constexpr size_t LIGNES_PAR_TRANCHE = 8192;
     vector<Tranche> tranches((lignes.taille() + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
     enTranches(lignes.taille(), LIGNES_PAR_TRANCHE, [&](size_t i, size_t debut, size_t fin) {
         tranches[i].debut = debut;
         tranches[i].fin = fin;
-        lireTranche(lignes, index, filtre, tranches[i]);
+        lireTranche(lignes, recherche, index, filtre, tranches[i]);
     });
     return tranches;
 }
@@ -268,7 +282,7 @@ void RechercheIndexee::premierPassage(Traiter traiter)
     // Every line is read, so that the first line that cannot be read ends
     // the run whatever the query asks for; only the candidates are read
     // whole, in the order of the text, by the handlers.
-    vector<Tranche> tranches = lireTranches(lignesReactions(), index, filtre);
+    vector<Tranche> tranches = lireTranches(lignesReactions(), r_, index, filtre);
     for (const Tranche& t : tranches) {
         if (!t.erreur)
             continue;

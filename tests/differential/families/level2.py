@@ -101,7 +101,8 @@ def make_case(rng):
         groups.append(["-sd"])
     if rng.random() < 0.5:
         groups.append(["-bi", INPUTS + "inhibitions.tsv"])
-    for option, chance in (("-km", 0.1), ("-ph", 0.1), ("-ki", 0.05)):
+    # Lines outside the Km or pH interval are left out of the index at once.
+    for option, chance in (("-km", 0.25), ("-ph", 0.25), ("-ki", 0.05)):
         if rng.random() < chance:
             groups.append([option, rng.choice(["0.1:10", ":100000", "6:8", "1:"])])
     common_options(rng, groups, list_chance=0.5)
