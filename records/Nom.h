@@ -35,6 +35,16 @@ public:
     // The name of this text when some record already holds it, or false:
     // looking a text up never adds it to the table.
     static bool trouver(std::string_view texte, Nom& nom);
+
+    // For a reader that looks texts up on several threads while no thread
+    // creates a name, then makes the names on one thread: the hash of a
+    // text, the entry of a text of that hash (nullptr when no record holds
+    // it), the name of an entry that chercher gave, and the name of a text
+    // of that hash (created when new, as Nom(texte) would).
+    static std::uint64_t hacher(std::string_view texte);
+    static const Entree* chercher(std::string_view texte, std::uint64_t hash);
+    explicit Nom(const Entree* entree) noexcept : e_(entree) {}
+    Nom(std::string_view texte, std::uint64_t hash);
     // Numbers are given from 0 in the order the texts first come.
     static std::uint32_t nombre();
     // The text of a number.

@@ -305,12 +305,53 @@ void RechercheIndexee::premierPassage(Traiter traiter)
         for (auto* paires : {&t.substrats, &t.produits, &t.jetons, &t.ecs})
             vector<std::pair<std::uint64_t, std::uint32_t>>().swap(*paires);
     }
-    for (const Tranche& t : tranches)
-        for (std::uint32_t k : t.candidates) {
-            const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
-            lecture_.lire(champs);
-            traiter(champs, lecture_);
+    vector<std::uint32_t> candidates;
+    for (Tranche& t : tranches) {
+        candidates.insert(candidates.end(), t.candidates.begin(), t.candidates.end());
+        vector<std::uint32_t>().swap(t.candidates);
+    }
+    lireLignes(candidates, traiter);
+}
+
+template <typename Traiter>
+void RechercheIndexee::lireLignes(const vector<std::uint32_t>& lignes, Traiter& traiter)
+{
+    constexpr size_t LIGNES_PAR_LOT = 32768;
+    constexpr size_t LIGNES_PAR_TRANCHE = 1024;
+    struct NomLu {
+        const Nom::Entree* entree;
+        std::uint64_t hash;
+    };
+    vector<ChampsLigne> champs;
+    vector<vector<NomLu>> noms;
+    for (size_t debutLot = 0; debutLot < lignes.size(); debutLot += LIGNES_PAR_LOT) {
+        const size_t n = std::min(lignes.size() - debutLot, LIGNES_PAR_LOT);
+        champs.resize(n);
+        noms.resize((n + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
+        // Only looked up: no name is made while the threads run. The lines
+        // were all read by the first pass, so none throws here.
+        enTranches(n, LIGNES_PAR_TRANCHE, [&](size_t i, size_t debut, size_t fin) {
+            noms[i].clear();
+            for (size_t k = debut; k < fin; ++k) {
+                champs[k] = decouperLigne(lignesReactions_->ligne(lignes[debutLot + k]));
+                Reaction::pourChaqueNom(champs[k], [&](std::string_view texte) {
+                    const std::uint64_t hash = Nom::hacher(texte);
+                    noms[i].push_back({Nom::chercher(texte, hash), hash});
+                });
+            }
+        });
+        for (size_t i = 0; i < noms.size(); ++i) {
+            const NomLu* suivant = noms[i].data();
+            const size_t fin = std::min(n, (i + 1) * LIGNES_PAR_TRANCHE);
+            for (size_t k = i * LIGNES_PAR_TRANCHE; k < fin; ++k) {
+                lecture_.lireAvec(champs[k], [&](std::string_view texte) {
+                    const NomLu& lu = *suivant++;
+                    return lu.entree != nullptr ? Nom(lu.entree) : Nom(texte, lu.hash);
+                });
+                traiter(champs[k], lecture_);
+            }
         }
+    }
 }
 
 template <typename Traiter>
@@ -332,13 +373,12 @@ void RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const Ensem
     for (const auto& [nom, position] : inhibiteurSortieParNom_)
         marquer(index.parJetonProduit, empreinteRepliee(Nom::texteDe(nom)));
     // The lines were all read in the first pass: none fails now.
-    for (size_t k = 0; k < candidate.size(); ++k) {
-        if (!candidate[k])
-            continue;
-        const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
-        lecture_.lire(champs);
-        traiter(champs, lecture_);
-    }
+    vector<std::uint32_t> lignes;
+    for (size_t k = 0; k < candidate.size(); ++k)
+        if (candidate[k])
+            lignes.push_back(static_cast<std::uint32_t>(k));
+    vector<char>().swap(candidate);
+    lireLignes(lignes, traiter);
 }
 
 void RechercheIndexee::rechercheReactions(int L)

@@ -123,6 +123,12 @@ private:
     // Later passes: only the lines that some handler can take.
     template <typename Traiter>
     void passageIndexe(const EnsembleNumeros& entrees, const EnsembleNumeros& sorties, Traiter traiter);
+    // Reads the lines (ascending numbers, all read once by the first pass)
+    // whole and gives each to traiter(fields, reaction), in order. Their
+    // names are looked up on all cores, a batch of lines at a time; the
+    // names that no record holds yet are then made here, in text order.
+    template <typename Traiter>
+    void lireLignes(const std::vector<std::uint32_t>& lignes, Traiter& traiter);
     // Recherche::reactionValide, with the names compared by number.
     bool valide(const Reaction& r) const;
 

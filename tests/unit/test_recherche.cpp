@@ -642,3 +642,50 @@ TEST(Recherche, ReactionsProducingABackwardInhibitor)
     EXPECT_TRUE(r2.inhibitionsSorties.empty());
     EXPECT_TRUE(r2.metabolitesSorties.empty());
 }
+
+TEST(Recherche, ManyLinesGiveTheLevelsOfTheLevelLoop)
+{
+    // Enough lines for the indexed search to read its candidates in many
+    // slices, with names first met all along the text.
+    V reactions;
+    for (int i = 0; i < 40000; ++i) {
+        const string n = std::to_string(i);
+        const string ec = "1.1.1." + std::to_string(i % 7);
+        if (i % 13 == 0)
+            reactions.push_back(ligne(ec, i % 2 ? "a" : "A", "p" + std::to_string(i % 300), i % 5 ? "c" : "d"));
+        else if (i % 13 == 1)
+            reactions.push_back(ligne(ec, "p" + std::to_string(i % 300), "q" + n));
+        else
+            reactions.push_back(ligne(ec, "y" + n, "z" + n));
+    }
+    auto decrire = [](const std::vector<std::vector<Reaction>>& niveaux) {
+        std::vector<V> d;
+        for (const auto& niveau : niveaux) {
+            V lignes;
+            for (const Reaction& r : niveau) {
+                string l = r.numeroEC.texte();
+                l.append("/").append(r.contexte.texte()).append(":");
+                for (const Nom& s : r.substrats)
+                    l.append(" ").append(s.texte());
+                l.append(" ->");
+                for (const Nom& p : r.produits)
+                    l.append(" ").append(p.texte());
+                lignes.push_back(l);
+            }
+            d.push_back(lignes);
+        }
+        return d;
+    };
+    Essai e({"a"}, {}, 2, reactions);
+    Recherche& r = e.lancer();
+    const std::vector<V> rapide = decrire(r.niveauxEntrees);
+    ASSERT_EQ(rapide.size(), 2u);
+    EXPECT_GT(rapide[0].size(), 1500u);
+    EXPECT_GT(rapide[1].size(), 1500u);
+    r.niveauxEntrees.clear();
+    r.niveauxSorties.clear();
+    r.metabolitesEntrees.clear();
+    r.metabolitesSorties.clear();
+    r.recherche();
+    EXPECT_EQ(rapide, decrire(r.niveauxEntrees));
+}
