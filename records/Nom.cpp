@@ -29,7 +29,7 @@ public:
         const std::size_t k = place(texte, hash);
         if (cases_[k] != 0)
             return entrees_[(cases_[k] & 0xffffffffu) - 1];
-        Nom::Entree& e = stock_.emplace_back(Nom::Entree{std::string(texte), numero(), 0});
+        Nom::Entree& e = stock_.emplace_back(Nom::Entree{std::string(texte), numero(), 0, prefixe(texte)});
         e.replie = e.numero;
         entrees_.push_back(&e);
         // The entry does not move, nor does its text: a view of it stays valid.
@@ -97,6 +97,14 @@ private:
                 k = (k + 1) & masque;
             cases_[k] = c;
         }
+    }
+
+    static std::uint64_t prefixe(std::string_view texte)
+    {
+        std::uint64_t p = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            p = (p << 8) | (k < texte.size() ? static_cast<unsigned char>(texte[k]) : 0u);
+        return p;
     }
 
     // The text as the comparisons that ignore letter case see it.
