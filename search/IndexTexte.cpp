@@ -137,39 +137,47 @@ void enTranches(size_t n, size_t parTranche, const std::function<void(size_t, si
         a.join();
 }
 
+void IndexParties::construire(const std::vector<Ajouts*>& tranches)
+{
+    enTranches(PARTIES, 1, [&](size_t p, size_t, size_t) {
+        for (Ajouts* t : tranches) {
+            for (const auto& [e, k] : t->parties[p])
+                parties_[p].ajouter(e, k);
+            Paires().swap(t->parties[p]);
+        }
+    });
+}
+
 IndexInhibitions::IndexInhibitions(const LignesTexte& lignes)
 {
-    using Paires = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
     constexpr size_t LIGNES_PAR_TRANCHE = 16384;
     const size_t n = lignes.taille();
-    std::vector<Paires> ecs((n + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
-    std::vector<Paires> noms(ecs.size());
+    std::vector<IndexParties::Ajouts> ecs((n + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
+    std::vector<IndexParties::Ajouts> noms(ecs.size());
     enTranches(n, LIGNES_PAR_TRANCHE, [&](size_t i, size_t debut, size_t fin) {
-        ecs[i].reserve(fin - debut);
-        noms[i].reserve(fin - debut);
         for (size_t k = debut; k < fin; ++k) {
             const ChampsLigne champs = decouperLigne(lignes.ligne(k));
             const auto numero = static_cast<std::uint32_t>(k);
             if (champs.nombre >= 1)
-                ecs[i].emplace_back(empreinteExacte(champs.champs[0]), numero);
+                ecs[i].ajouter(empreinteExacte(champs.champs[0]), numero);
             if (champs.nombre >= 3)
-                noms[i].emplace_back(empreinteExacte(champs.champs[2]), numero);
+                noms[i].ajouter(empreinteExacte(champs.champs[2]), numero);
         }
     });
-    for (size_t i = 0; i < ecs.size(); ++i) {
-        for (const auto& [e, k] : ecs[i])
-            parEC.ajouter(e, k);
-        Paires().swap(ecs[i]);
-        for (const auto& [e, k] : noms[i])
-            parNom.ajouter(e, k);
-        Paires().swap(noms[i]);
-    }
+    auto construire = [](IndexParties& index, std::vector<IndexParties::Ajouts>& tranches) {
+        std::vector<IndexParties::Ajouts*> pointeurs;
+        for (IndexParties::Ajouts& t : tranches)
+            pointeurs.push_back(&t);
+        index.construire(pointeurs);
+    };
+    construire(parEC, ecs);
+    construire(parNom, noms);
 }
 
 std::vector<std::uint32_t> IndexInhibitions::lignesDe(const LignesTexte& lignes, size_t colonne,
                                                       const std::vector<std::uint32_t>& numeros) const
 {
-    const IndexEmpreintes& index = colonne == 0 ? parEC : parNom;
+    const IndexParties& index = colonne == 0 ? parEC : parNom;
     std::vector<std::uint32_t> trouvees;
     for (std::uint32_t n : numeros) {
         const std::string& texte = Nom::texteDe(n);

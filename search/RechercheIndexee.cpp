@@ -176,7 +176,7 @@ namespace {
 struct Tranche {
     size_t debut = 0;
     size_t fin = 0;
-    vector<std::pair<std::uint64_t, std::uint32_t>> substrats, produits, jetons, ecs;
+    IndexParties::Ajouts substrats, produits, jetons, ecs;
     vector<std::uint32_t> candidates;
     std::exception_ptr erreur;
     size_t ligneErreur = 0;
@@ -215,20 +215,20 @@ void lireTranche(const LignesTexte& lignes, const Recherche& recherche, const In
             for (const auto& [e, substrat] : noms) {
                 if (substrat) {
                     if (index.substrats)
-                        t.substrats.emplace_back(e, numero);
+                        t.substrats.ajouter(e, numero);
                     candidate = candidate || filtre.entrees.trouver(e) != nullptr;
                 } else {
                     if (index.produits)
-                        t.produits.emplace_back(e, numero);
+                        t.produits.ajouter(e, numero);
                     candidate = candidate || filtre.sorties.trouver(e) != nullptr;
                 }
             }
             if (index.jetons)
                 pourChaquePiece(champs.champs[4], "-+-",
-                                [&](std::string_view jeton) { t.jetons.emplace_back(empreinteRepliee(jeton), numero); });
+                                [&](std::string_view jeton) { t.jetons.ajouter(empreinteRepliee(jeton), numero); });
             const std::uint64_t ec = empreinteExacte(champs.champs[0]);
             if (index.numerosEC)
-                t.ecs.emplace_back(ec, numero);
+                t.ecs.ajouter(ec, numero);
             if (candidate || filtre.ecs.trouver(ec) != nullptr)
                 t.candidates.push_back(numero);
         } catch (...) {
@@ -292,18 +292,14 @@ void RechercheIndexee::premierPassage(Traiter traiter)
             ligneIllisible(requete.fichierReactions, requete.lignesReactions, t.ligneErreur, e);
         }
     }
-    for (Tranche& t : tranches) {
-        for (const auto& [e, k] : t.substrats)
-            index.parSubstrat.ajouter(e, k);
-        for (const auto& [e, k] : t.produits)
-            index.parProduit.ajouter(e, k);
-        for (const auto& [e, k] : t.jetons)
-            index.parJetonProduit.ajouter(e, k);
-        for (const auto& [e, k] : t.ecs)
-            index.parEC.ajouter(e, k);
-        // Only the candidates are still needed.
-        for (auto* paires : {&t.substrats, &t.produits, &t.jetons, &t.ecs})
-            vector<std::pair<std::uint64_t, std::uint32_t>>().swap(*paires);
+    // Each index built on all cores; the slices keep their candidates only.
+    for (const auto& [partie, ajouts] : {std::pair{&index.parSubstrat, &Tranche::substrats},
+                                         {&index.parProduit, &Tranche::produits},
+                                         {&index.parJetonProduit, &Tranche::jetons}, {&index.parEC, &Tranche::ecs}}) {
+        vector<IndexParties::Ajouts*> parTranche;
+        for (Tranche& t : tranches)
+            parTranche.push_back(&(t.*ajouts));
+        partie->construire(parTranche);
     }
     vector<std::uint32_t> candidates;
     for (Tranche& t : tranches) {
@@ -359,7 +355,7 @@ void RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const Ensem
                                      Traiter traiter)
 {
     vector<char> candidate(lignesReactions_->taille(), 0);
-    auto marquer = [&](const IndexEmpreintes& index, std::uint64_t empreinte) {
+    auto marquer = [&](const IndexParties& index, std::uint64_t empreinte) {
         for (std::uint32_t k : index.lignes(empreinte))
             candidate[k] = 1;
     };
