@@ -122,6 +122,7 @@ void RechercheIndexee::executer()
     r_.niveauxSorties.reserve(2);
     const int P = requete.profondeur;
     const int niveaux = requete.sortiesDefinies ? (P + 1) / 2 : P;
+    niveaux_ = niveaux;
     entrees1Lues_ = !(requete.sortiesDefinies && P == 3) || Requete::_stat32;
     for (int L = 0; L < niveaux; ++L) {
         if (requete.inhibitionsDemandees) {
@@ -592,11 +593,14 @@ void RechercheIndexee::rechercheInhibiteursSorties(int L)
     vector<Inhibiteur> liste = inhibitionsSelectionnees(
         indexInhibitions().lignesDe(lignesInhibitions(), 0, numerosEC.numeros()),
         [](Inhibiteur&& i, vector<Inhibiteur>& l) { l.push_back(std::move(i)); });
-    attacherInhibiteursSorties(r_.niveauxSorties[static_cast<size_t>(L)], liste);
+    // The Metabolite records of the names are read by the next level alone
+    // (its names and links): after the last level nothing reads them.
+    attacherInhibiteursSorties(r_.niveauxSorties[static_cast<size_t>(L)], liste, L + 1 < niveaux_);
     r_.inhibitionsSorties.push_back(std::move(liste));
 }
 
-void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, const vector<Inhibiteur>& liste)
+void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, const vector<Inhibiteur>& liste,
+                                                  bool enregistrer)
 {
     // Every reaction of the level takes the kept records of its EC number,
     // in order: those of its qualifier into inhibiteursS, the others into
@@ -618,7 +622,8 @@ void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, cons
         const vector<const Inhibiteur*>* inhibiteurs = parEC.trouver(r.numeroEC.numero());
         if (inhibiteurs == nullptr)
             continue;
-        reactionsParEC[r.numeroEC.numero()].push_back(&r);
+        if (enregistrer)
+            reactionsParEC[r.numeroEC.numero()].push_back(&r);
         auto [fait, nouveau] = faites.inserer(
             {cleECContexte(r.numeroEC, r.contexte), r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
         if (nouveau)
@@ -629,6 +634,8 @@ void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, cons
     // Each kept record's name is recorded with every reaction of its EC
     // number, whether or not the reaction took the record; a name met again
     // on the same EC number adds nothing new.
+    if (!enregistrer)
+        return;
     TableHachee<std::uint64_t, char> enregistres;
     for (const Inhibiteur& i : liste) {
         const vector<Reaction*>* reactions = reactionsParEC.trouver(i.numeroEC.numero());

@@ -48,6 +48,7 @@ private:
     // Metabolite records of level 0 products are not made; the inhibitions
     // lines that list would read are still read, for the same failures.
     bool entrees1Lues_ = true;
+    int niveaux_ = 0; // levels searched on each side
     // The query's names, folded, for the validity test.
     EnsembleNumeros entreesRepliees_;
     EnsembleNumeros sortiesRepliees_;
@@ -147,7 +148,10 @@ private:
     void rechercheInhibiteursSorties(int L);
     template <typename Prendre>
     std::vector<Inhibiteur> inhibitionsSelectionnees(const std::vector<std::uint32_t>& lignes, Prendre prendre);
-    void attacherInhibiteursSorties(std::vector<Reaction>& niveau, const std::vector<Inhibiteur>& liste);
+    // enregistrer: whether the names of the records are recorded as
+    // Metabolite records; only the next level reads them.
+    void attacherInhibiteursSorties(std::vector<Reaction>& niveau, const std::vector<Inhibiteur>& liste,
+                                    bool enregistrer);
     // The lists of r completed with the records of its EC number, as
     // ajoutInhibitions_S and ajoutInhibitions_NS would complete them.
     std::pair<ListeInhibiteurs, ListeInhibiteurs> listesCompletees(const Reaction& r,
