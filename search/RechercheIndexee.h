@@ -6,11 +6,15 @@
 // in-place sorts of name lists (ListeOrdonnee.h), the same inhibition
 // lists, Metabolite records and inhibitors attached, and links that list
 // the same reactions in the same order (held as recipes, Liens.h). Instead
-// of reading every line at every level, it parses every line once, indexes
-// the lines by the names and EC numbers that a later level looks up, and
-// then visits only the lines that some handler can take, in text order.
-// What nothing reads it does not build: at distance 3 with outputs, the
-// forward side of level 1 (see entrees1Lues_).
+// of reading every line at every level, it parses every line once (on all
+// cores, creating no name), leaves out the lines whose Km, kcat or pH fail
+// the query's intervals (no handler can take them), indexes the others by
+// the names and EC numbers that a later level looks up, and then visits
+// only the lines that some handler can take, in text order, their names
+// looked up on all cores and made on this one. What nothing reads it does
+// not build: at distance 3 with outputs, the forward side of level 1 (see
+// entrees1Lues_); after the last level, the Metabolite records of the
+// backward scan's inhibitor names.
 // Names are compared by their numbers (Nom.h): equal ignoring letter case
 // exactly when their folded numbers are. The differential check
 // (tests/differential) compares it with the level loop on generated cases;
