@@ -178,17 +178,32 @@ std::vector<std::uint32_t> IndexInhibitions::lignesDe(const LignesTexte& lignes,
                                                       const std::vector<std::uint32_t>& numeros) const
 {
     const IndexParties& index = colonne == 0 ? parEC : parNom;
+    EnsembleNumeros voulus;
     std::vector<std::uint32_t> trouvees;
     for (std::uint32_t n : numeros) {
-        const std::string& texte = Nom::texteDe(n);
-        // A line of another text with the same fingerprint is left out here.
-        for (std::uint32_t k : index.lignes(empreinteExacte(texte))) {
-            const ChampsLigne champs = decouperLigne(lignes.ligne(k));
-            if (champs.nombre > colonne && champs.champs[colonne] == texte)
-                trouvees.push_back(k);
-        }
+        voulus.ajouter(n);
+        const Postings& p = index.lignes(empreinteExacte(Nom::texteDe(n)));
+        trouvees.insert(trouvees.end(), p.begin(), p.end());
     }
     std::sort(trouvees.begin(), trouvees.end());
     trouvees.erase(std::unique(trouvees.begin(), trouvees.end()), trouvees.end());
+    // A line of another text with the same fingerprint is left out: its text
+    // is no name of the list. Checked on all cores, looking names up only.
+    std::vector<char> garder(trouvees.size(), 0);
+    enTranches(trouvees.size(), 4096, [&](size_t, size_t debut, size_t fin) {
+        for (size_t i = debut; i < fin; ++i) {
+            const ChampsLigne champs = decouperLigne(lignes.ligne(trouvees[i]));
+            if (champs.nombre <= colonne)
+                continue;
+            const std::string_view texte = champs.champs[colonne];
+            const Nom::Entree* e = Nom::chercher(texte, Nom::hacher(texte));
+            garder[i] = e != nullptr && voulus.contient(e->numero);
+        }
+    });
+    size_t gardees = 0;
+    for (size_t i = 0; i < trouvees.size(); ++i)
+        if (garder[i])
+            trouvees[gardees++] = trouvees[i];
+    trouvees.resize(gardees);
     return trouvees;
 }
