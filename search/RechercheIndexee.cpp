@@ -580,8 +580,34 @@ void RechercheIndexee::verifierInhibitions(int L)
     for (const Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)])
         for (const Nom& p : r.produits)
             noms.ajouter(p.numero());
-    inhibitionsSelectionnees(indexInhibitions().lignesDe(lignesInhibitions(), 2, noms.numeros()),
-                             [](Inhibiteur&&, vector<Inhibiteur>&) {});
+    const vector<std::uint32_t> lignes = indexInhibitions().lignesDe(lignesInhibitions(), 2, noms.numeros());
+    // Only a line that Inhibiteur::lireLigne could refuse is read by it:
+    // one without five fields, or whose Ki or IC50 is neither "?" nor a
+    // number. Those are found on all cores (no name is made), then read in
+    // text order, the first that fails ending the run.
+    auto nombre = [](std::string_view champ) {
+        if (champ == "?")
+            return true;
+        try {
+            lireValeur(champ, "");
+            return true;
+        } catch (const ErreurLecture&) {
+            return false;
+        }
+    };
+    const LignesTexte& texte = lignesInhibitions();
+    vector<char> douteuse(lignes.size(), 0);
+    enTranches(lignes.size(), 4096, [&](size_t, size_t debut, size_t fin) {
+        for (size_t i = debut; i < fin; ++i) {
+            const ChampsLigne champs = decouperLigne(texte.ligne(lignes[i]));
+            douteuse[i] = champs.nombre != 5 || !nombre(champs.champs[3]) || !nombre(champs.champs[4]);
+        }
+    });
+    vector<std::uint32_t> douteuses;
+    for (size_t i = 0; i < lignes.size(); ++i)
+        if (douteuse[i])
+            douteuses.push_back(lignes[i]);
+    inhibitionsSelectionnees(douteuses, [](Inhibiteur&&, vector<Inhibiteur>&) {});
     r_.inhibitionsEntrees.emplace_back();
 }
 

@@ -421,13 +421,22 @@ TEST(Recherche, UnreadableInhibitionNamedByALevelZeroProductEndsTheRunAtEveryDis
     // Only the forward scan of level 1 selects the line: its EC number is no
     // reaction's, its inhibitor a product of forward level 0. At distance 3
     // nothing reads that scan's list, yet the line ends the run all the same.
-    for (int profondeur : {3, 4}) {
-        Essai e({"a"}, {"z"}, profondeur, {ligne("1.1.1.1", "a", "b"), ligne("2.2.2.2", "b", "z")});
-        e.inhibitions({inhibition("9.9.9.9", "c", "a"), inhibition("9.9.9.9", "c", "b", "x")});
-        auto [statut, erreur] = e.fin();
-        EXPECT_EQ(statut, 1) << profondeur;
-        EXPECT_EQ(erreur, "/!\\ Line 2 of inhibitions.txt: invalid Ki value 'x'\n") << profondeur;
-    }
+    const struct {
+        string mauvaise;
+        string erreur;
+    } cas[] = {
+        {inhibition("9.9.9.9", "c", "b", "x"), "invalid Ki value 'x'"},
+        {inhibition("9.9.9.9", "c", "b", "1", "y"), "invalid IC50 value 'y'"},
+        {"9.9.9.9\tc\tb\t1", "expected 5 tab-separated fields, found 4"},
+    };
+    for (const auto& c : cas)
+        for (int profondeur : {3, 4}) {
+            Essai e({"a"}, {"z"}, profondeur, {ligne("1.1.1.1", "a", "b"), ligne("2.2.2.2", "b", "z")});
+            e.inhibitions({inhibition("9.9.9.9", "c", "a"), inhibition("9.9.9.9", "c", "b", "1", "?"), c.mauvaise});
+            auto [statut, erreur] = e.fin();
+            EXPECT_EQ(statut, 1) << profondeur << c.mauvaise;
+            EXPECT_EQ(erreur, "/!\\ Line 3 of inhibitions.txt: " + c.erreur + "\n") << profondeur << c.mauvaise;
+        }
 }
 
 TEST(Recherche, ForwardScanSelectsLowerCaseInputsThenExactProductNames)
