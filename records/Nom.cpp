@@ -14,20 +14,22 @@ class Table {
 public:
     Table() { recommencer(); }
 
-    const Nom::Entree* trouver(std::string_view texte) const
+    const Nom::Entree* trouver(std::string_view texte) const { return trouver(texte, hacher(texte)); }
+
+    const Nom::Entree* trouver(std::string_view texte, std::uint64_t hash) const
     {
-        const std::uint64_t hash = hacher(texte);
         const std::uint64_t c = cases_[place(texte, hash)];
         return c == 0 ? nullptr : entrees_[(c & 0xffffffffu) - 1];
     }
 
-    const Nom::Entree* ajouter(std::string_view texte)
+    const Nom::Entree* ajouter(std::string_view texte) { return ajouter(texte, hacher(texte)); }
+
+    const Nom::Entree* ajouter(std::string_view texte, std::uint64_t hash)
     {
-        const std::uint64_t hash = hacher(texte);
         const std::size_t k = place(texte, hash);
         if (cases_[k] != 0)
             return entrees_[(cases_[k] & 0xffffffffu) - 1];
-        Nom::Entree& e = stock_.emplace_back(Nom::Entree{std::string(texte), numero(), 0});
+        Nom::Entree& e = stock_.emplace_back(Nom::Entree{std::string(texte), numero(), 0, prefixe(texte)});
         e.replie = e.numero;
         entrees_.push_back(&e);
         // The entry does not move, nor does its text: a view of it stays valid.
@@ -42,6 +44,13 @@ public:
     }
 
     std::uint32_t numero() const { return static_cast<std::uint32_t>(entrees_.size()); }
+
+    static std::uint64_t hacher(std::string_view texte)
+    {
+        const std::uint64_t h = std::hash<std::string_view>()(texte);
+        // The high half tells texts apart in a slot; it must not be 0 there.
+        return h | 0x100000000ULL;
+    }
     const Nom::Entree* entree(std::uint32_t numero) const { return entrees_[numero]; }
     const Nom::Entree* vide() const { return vide_; }
 
@@ -60,13 +69,6 @@ private:
     std::vector<std::string_view> vues_;      // by number
     std::vector<std::uint64_t> cases_;
     const Nom::Entree* vide_ = nullptr;
-
-    static std::uint64_t hacher(std::string_view texte)
-    {
-        const std::uint64_t h = std::hash<std::string_view>()(texte);
-        // The high half tells texts apart in a slot; it must not be 0 there.
-        return h | 0x100000000ULL;
-    }
 
     std::size_t place(std::string_view texte, std::uint64_t hash) const
     {
@@ -97,6 +99,14 @@ private:
         }
     }
 
+    static std::uint64_t prefixe(std::string_view texte)
+    {
+        std::uint64_t p = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            p = (p << 8) | (k < texte.size() ? static_cast<unsigned char>(texte[k]) : 0u);
+        return p;
+    }
+
     // The text as the comparisons that ignore letter case see it.
     static std::string plier(const std::string& texte)
     {
@@ -119,6 +129,18 @@ Table& table()
 Nom::Nom() noexcept : e_(table().vide()) {}
 
 Nom::Nom(std::string_view texte) : e_(table().ajouter(texte)) {}
+
+Nom::Nom(std::string_view texte, std::uint64_t hash) : e_(table().ajouter(texte, hash)) {}
+
+std::uint64_t Nom::hacher(std::string_view texte)
+{
+    return Table::hacher(texte);
+}
+
+const Nom::Entree* Nom::chercher(std::string_view texte, std::uint64_t hash)
+{
+    return table().trouver(texte, hash);
+}
 
 bool Nom::trouver(std::string_view texte, Nom& nom)
 {

@@ -24,6 +24,9 @@ public:
         // see it (A-Z lowered, cut at a NUL byte): two names are equal
         // ignoring case exactly when their folded numbers are.
         std::uint32_t replie;
+        // The first eight bytes of the text as a big-endian number, 0 past
+        // its end: texts whose prefixes differ order as their prefixes do.
+        std::uint64_t prefixe;
     };
 
     // The empty name.
@@ -35,6 +38,16 @@ public:
     // The name of this text when some record already holds it, or false:
     // looking a text up never adds it to the table.
     static bool trouver(std::string_view texte, Nom& nom);
+
+    // For a reader that looks texts up on several threads while no thread
+    // creates a name, then makes the names on one thread: the hash of a
+    // text, the entry of a text of that hash (nullptr when no record holds
+    // it), the name of an entry that chercher gave, and the name of a text
+    // of that hash (created when new, as Nom(texte) would).
+    static std::uint64_t hacher(std::string_view texte);
+    static const Entree* chercher(std::string_view texte, std::uint64_t hash);
+    explicit Nom(const Entree* entree) noexcept : e_(entree) {}
+    Nom(std::string_view texte, std::uint64_t hash);
     // Numbers are given from 0 in the order the texts first come.
     static std::uint32_t nombre();
     // The text of a number.
@@ -51,7 +64,14 @@ public:
     bool empty() const noexcept { return e_->texte.empty(); }
     std::uint32_t numero() const noexcept { return e_->numero; }
     std::uint32_t replie() const noexcept { return e_->replie; }
-    int compare(const Nom& o) const noexcept { return e_ == o.e_ ? 0 : e_->texte.compare(o.e_->texte); }
+    int compare(const Nom& o) const noexcept
+    {
+        if (e_ == o.e_)
+            return 0;
+        if (e_->prefixe != o.e_->prefixe)
+            return e_->prefixe < o.e_->prefixe ? -1 : 1;
+        return e_->texte.compare(o.e_->texte);
+    }
 
     friend bool operator==(const Nom& a, const Nom& b) noexcept { return a.e_ == b.e_; }
     friend bool operator==(const Nom& a, const std::string& b) noexcept { return a.e_->texte == b; }

@@ -57,28 +57,7 @@ void Reaction::verifierNombre(const ChampsLigne& c)
 
 void Reaction::lire(const ChampsLigne& c)
 {
-    verifierNombre(c);
-    numeroEC = Nom(c.champs[0]);
-    nomEnzyme = Nom(c.champs[1]);
-    contexte = Nom(c.champs[2]);
-    reversible = c.champs[5] == "r";
-    substrats.clear();
-    produits.clear();
-    coefSubstrats.clear();
-    coefProduits.clear();
-    km.clear();
-    kcat.clear();
-    ph.clear();
-    inhibiteursNS.clear();
-    inhibiteursS.clear();
-    reactionsLiees.clear();
-    recetteLiens.reset();
-    empreintesCalculees_ = false;
-    pourChaquePiece(c.champs[3], "-+-", [&](std::string_view terme) { ajouterTerme(terme, true); });
-    pourChaquePiece(c.champs[4], "-+-", [&](std::string_view terme) { ajouterTerme(terme, false); });
-    lireConstantes(km, c.champs[6], ';', "Km");
-    lireConstantes(kcat, c.champs[7], ';', "kcat");
-    lirePH(ph, c.champs[8], '-');
+    lireAvec(c, [](std::string_view texte) { return Nom(texte); });
 }
 
 void Reaction::StockageMetabolite(const vector<string>& termes, const string& type)

@@ -51,6 +51,27 @@ public:
     // Reads the line into this reaction, as the constructor does; every
     // field is replaced (a reaction read again keeps its allocations).
     void lire(const ChampsLigne& champs);
+    // The same, each name made by nommer(text) (a Nom of that text), in the
+    // order pourChaqueNom gives the texts.
+    template <typename Nommer>
+    void lireAvec(const ChampsLigne& champs, Nommer&& nommer);
+    // The texts that lire makes names of, in the order it makes them: EC
+    // number, enzyme, qualifier, then the names of the kept substrate and
+    // product terms. A term that cannot be read throws as lire does.
+    template <typename F>
+    static void pourChaqueNom(const ChampsLigne& c, F&& f)
+    {
+        f(c.champs[0]);
+        f(c.champs[1]);
+        f(c.champs[2]);
+        std::string_view nom;
+        int coef;
+        for (const std::string_view colonne : {c.champs[3], c.champs[4]})
+            pourChaquePiece(colonne, "-+-", [&](std::string_view t) {
+                if (lireTerme(t, nom, coef))
+                    f(nom);
+            });
+    }
     // The same, then copies of the two inhibitor lists.
     Reaction(const std::vector<std::string>& champs, const std::vector<Inhibiteur>& inhibiteursNS_,
              const std::vector<Inhibiteur>& inhibiteursS_);
@@ -82,9 +103,15 @@ public:
     static void verifierNombre(const ChampsLigne& champs);
 
     // Reads a line as lire does, with the same checks in the same order,
-    // but keeps nothing: each name kept is given to nommer(name, substrat).
+    // but keeps nothing: each name kept is given to nommer(name, substrat),
+    // then the Km, kcat and pH values to valeurs(km, kcat, ph).
     template <typename Nommer>
     static void parcourir(const ChampsLigne& c, Nommer&& nommer)
+    {
+        parcourir(c, nommer, [](const ListeValeurs&, const ListeValeurs&, const ListeValeurs&) {});
+    }
+    template <typename Nommer, typename Valeurs>
+    static void parcourir(const ChampsLigne& c, Nommer&& nommer, Valeurs&& valeurs)
     {
         verifierNombre(c);
         std::string_view nom;
@@ -97,12 +124,13 @@ public:
             if (lireTerme(t, nom, coef))
                 nommer(nom, false);
         });
-        ListeValeurs valeurs;
-        lireConstantes(valeurs, c.champs[6], ';', "Km");
-        valeurs.clear();
-        lireConstantes(valeurs, c.champs[7], ';', "kcat");
-        valeurs.clear();
-        lirePH(valeurs, c.champs[8], '-');
+        ListeValeurs km;
+        ListeValeurs kcat;
+        ListeValeurs ph;
+        lireConstantes(km, c.champs[6], ';', "Km");
+        lireConstantes(kcat, c.champs[7], ';', "kcat");
+        lirePH(ph, c.champs[8], '-');
+        valeurs(km, kcat, ph);
     }
 
     void ajoutInhibitions_S(Inhibiteur i);
@@ -146,11 +174,49 @@ public:
     std::vector<Reaction*> liens() const;
 
 private:
+    template <typename Nommer>
+    void ajouterTermeNomme(std::string_view terme, bool substrat, Nommer& nommer)
+    {
+        std::string_view nom;
+        int coef;
+        if (!lireTerme(terme, nom, coef))
+            return;
+        (substrat ? substrats : produits).push_back(nommer(nom));
+        (substrat ? coefSubstrats : coefProduits).push_back(coef);
+    }
+
     mutable std::uint64_t empreinteSubstrats_ = 0;
     mutable std::uint64_t empreinteProduits_ = 0;
     mutable bool empreintesCalculees_ = false;
     void calculerEmpreintes() const;
 };
+
+template <typename Nommer>
+void Reaction::lireAvec(const ChampsLigne& c, Nommer&& nommer)
+{
+    verifierNombre(c);
+    numeroEC = nommer(c.champs[0]);
+    nomEnzyme = nommer(c.champs[1]);
+    contexte = nommer(c.champs[2]);
+    reversible = c.champs[5] == "r";
+    substrats.clear();
+    produits.clear();
+    coefSubstrats.clear();
+    coefProduits.clear();
+    km.clear();
+    kcat.clear();
+    ph.clear();
+    inhibiteursNS.clear();
+    inhibiteursS.clear();
+    reactionsLiees.clear();
+    recetteLiens.reset();
+    empreintesCalculees_ = false;
+    pourChaquePiece(c.champs[3], "-+-", [&](std::string_view terme) { ajouterTermeNomme(terme, true, nommer); });
+    pourChaquePiece(c.champs[4], "-+-", [&](std::string_view terme) { ajouterTermeNomme(terme, false, nommer); });
+    lireConstantes(km, c.champs[6], ';', "Km");
+    lireConstantes(kcat, c.champs[7], ';', "kcat");
+    lirePH(ph, c.champs[8], '-');
+}
 
 // Whether the two name lists hold the same names: a is sorted in place and
 // b, a copy, too (byte order), then compared ignoring letter case.

@@ -1,10 +1,14 @@
 #include "search/IndexTexte.h"
+#include "search/Processeurs.h"
 
 #include "records/Nom.h"
 #include "records/Reaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 LignesTexte::LignesTexte(std::string_view texte) : texte_(texte)
 {
@@ -15,21 +19,6 @@ LignesTexte::LignesTexte(std::string_view texte) : texte_(texte)
         debut = fin == std::string_view::npos ? texte.size() + 1 : fin + 1;
     }
     debuts_.push_back(debut);
-}
-
-void Index::ajouter(std::uint32_t numero, std::uint32_t k)
-{
-    if (postings_.size() <= numero)
-        postings_.resize(numero + 1);
-    Postings& p = postings_[numero];
-    if (p.empty() || p.back() != k)
-        p.push_back(k);
-}
-
-const Postings& Index::lignes(std::uint32_t numero) const
-{
-    static const Postings aucune;
-    return numero < postings_.size() ? postings_[numero] : aucune;
 }
 
 namespace {
@@ -132,14 +121,90 @@ const Postings& IndexEmpreintes::lignes(std::uint64_t cle) const
     return cles_[p] == 0 ? aucune : postings_[places_[p]];
 }
 
+void enTranches(size_t n, size_t parTranche, const std::function<void(size_t, size_t, size_t)>& travail)
+{
+    const size_t tranches = (n + parTranche - 1) / parTranche;
+    std::atomic<size_t> suivante{0};
+    auto travailler = [&] {
+        for (size_t i; (i = suivante++) < tranches;)
+            travail(i, i * parTranche, std::min(n, (i + 1) * parTranche));
+    };
+    const size_t fils = std::min<size_t>(tranches, processeursUtilisables());
+    std::vector<std::thread> aides;
+    for (size_t f = 1; f < fils; ++f)
+        aides.emplace_back(travailler);
+    travailler();
+    for (std::thread& a : aides)
+        a.join();
+}
+
+void IndexParties::construire(const std::vector<Ajouts*>& tranches)
+{
+    enTranches(PARTIES, 1, [&](size_t p, size_t, size_t) {
+        for (Ajouts* t : tranches) {
+            for (const auto& [e, k] : t->parties[p])
+                parties_[p].ajouter(e, k);
+            Paires().swap(t->parties[p]);
+        }
+    });
+}
+
 IndexInhibitions::IndexInhibitions(const LignesTexte& lignes)
 {
-    for (size_t k = 0; k < lignes.taille(); ++k) {
-        const ChampsLigne champs = decouperLigne(lignes.ligne(k));
-        const auto numero = static_cast<std::uint32_t>(k);
-        if (champs.nombre >= 1)
-            parEC.ajouter(Nom(champs.champs[0]).numero(), numero);
-        if (champs.nombre >= 3)
-            parNom.ajouter(Nom(champs.champs[2]).numero(), numero);
+    constexpr size_t LIGNES_PAR_TRANCHE = 16384;
+    const size_t n = lignes.taille();
+    std::vector<IndexParties::Ajouts> ecs((n + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
+    std::vector<IndexParties::Ajouts> noms(ecs.size());
+    enTranches(n, LIGNES_PAR_TRANCHE, [&](size_t i, size_t debut, size_t fin) {
+        for (size_t k = debut; k < fin; ++k) {
+            const ChampsLigne champs = decouperLigne(lignes.ligne(k));
+            const auto numero = static_cast<std::uint32_t>(k);
+            if (champs.nombre >= 1)
+                ecs[i].ajouter(empreinteExacte(champs.champs[0]), numero);
+            if (champs.nombre >= 3)
+                noms[i].ajouter(empreinteExacte(champs.champs[2]), numero);
+        }
+    });
+    auto construire = [](IndexParties& index, std::vector<IndexParties::Ajouts>& tranches) {
+        std::vector<IndexParties::Ajouts*> pointeurs;
+        for (IndexParties::Ajouts& t : tranches)
+            pointeurs.push_back(&t);
+        index.construire(pointeurs);
+    };
+    construire(parEC, ecs);
+    construire(parNom, noms);
+}
+
+std::vector<std::uint32_t> IndexInhibitions::lignesDe(const LignesTexte& lignes, size_t colonne,
+                                                      const std::vector<std::uint32_t>& numeros) const
+{
+    const IndexParties& index = colonne == 0 ? parEC : parNom;
+    EnsembleNumeros voulus;
+    std::vector<std::uint32_t> trouvees;
+    for (std::uint32_t n : numeros) {
+        voulus.ajouter(n);
+        const Postings& p = index.lignes(empreinteExacte(Nom::texteDe(n)));
+        trouvees.insert(trouvees.end(), p.begin(), p.end());
     }
+    std::sort(trouvees.begin(), trouvees.end());
+    trouvees.erase(std::unique(trouvees.begin(), trouvees.end()), trouvees.end());
+    // A line of another text with the same fingerprint is left out: its text
+    // is no name of the list. Checked on all cores, looking names up only.
+    std::vector<char> garder(trouvees.size(), 0);
+    enTranches(trouvees.size(), 4096, [&](size_t, size_t debut, size_t fin) {
+        for (size_t i = debut; i < fin; ++i) {
+            const ChampsLigne champs = decouperLigne(lignes.ligne(trouvees[i]));
+            if (champs.nombre <= colonne)
+                continue;
+            const std::string_view texte = champs.champs[colonne];
+            const Nom::Entree* e = Nom::chercher(texte, Nom::hacher(texte));
+            garder[i] = e != nullptr && voulus.contient(e->numero);
+        }
+    });
+    size_t gardees = 0;
+    for (size_t i = 0; i < trouvees.size(); ++i)
+        if (garder[i])
+            trouvees[gardees++] = trouvees[i];
+    trouvees.resize(gardees);
+    return trouvees;
 }

@@ -5,6 +5,7 @@
 #include "records/fonctions.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,18 +31,6 @@ private:
     std::vector<size_t> debuts_;
 };
 
-// Line numbers by the number of a name (Nom::numero or Nom::replie).
-class Index {
-public:
-    // Adds line k under the number, once.
-    void ajouter(std::uint32_t numero, std::uint32_t k);
-    // The lines under the number, none when there are none.
-    const Postings& lignes(std::uint32_t numero) const;
-
-private:
-    std::vector<Postings> postings_;
-};
-
 // A fingerprint of a text: equal texts have equal fingerprints; rarely,
 // two texts do too. empreinteRepliee is that of the text as the comparisons
 // that ignore letter case see it (A-Z lowered).
@@ -64,6 +53,29 @@ private:
     size_t place(std::uint64_t cle) const;
 };
 
+// An IndexEmpreintes in parts by the high bits of the fingerprint, built
+// part by part on all cores from what slices of the text gave.
+class IndexParties {
+public:
+    static constexpr size_t PARTIES = 16;
+    using Paires = std::vector<std::pair<std::uint64_t, std::uint32_t>>; // fingerprint, line
+
+    // What one slice of the text gives, by part.
+    struct Ajouts {
+        Paires parties[PARTIES];
+        void ajouter(std::uint64_t empreinte, std::uint32_t k) { parties[partie(empreinte)].emplace_back(empreinte, k); }
+    };
+
+    // Adds what the slices gave (slices in text order, lines ascending in
+    // each), and empties them.
+    void construire(const std::vector<Ajouts*>& tranches);
+    const Postings& lignes(std::uint64_t empreinte) const { return parties_[partie(empreinte)].lignes(empreinte); }
+
+private:
+    IndexEmpreintes parties_[PARTIES];
+    static size_t partie(std::uint64_t empreinte) { return static_cast<size_t>(empreinte >> 60); }
+};
+
 // Lines of the reactions text by the names they hold (folded), by their raw
 // product tokens (folded) and by EC number (exact), all by fingerprint.
 struct IndexReactions {
@@ -73,18 +85,27 @@ struct IndexReactions {
     bool jetons = true;
     bool numerosEC = true;
 
-    IndexEmpreintes parSubstrat;
-    IndexEmpreintes parProduit;
-    IndexEmpreintes parJetonProduit; // raw "-+-" pieces of the product column
-    IndexEmpreintes parEC;
+    IndexParties parSubstrat;
+    IndexParties parProduit;
+    IndexParties parJetonProduit; // raw "-+-" pieces of the product column
+    IndexParties parEC;
 };
 
 // Lines of the inhibitions text by EC number (column 0) and by inhibitor
-// name (column 2), both exact (Nom::numero); a line without a column 2 has
-// no name.
+// name (column 2), both exact, by fingerprint; a line without a column 2 has
+// no name. Built on all cores: reading a line creates no name.
 struct IndexInhibitions {
-    Index parEC;
-    Index parNom;
+    IndexParties parEC;
+    IndexParties parNom;
 
     explicit IndexInhibitions(const LignesTexte& lignes);
+    // The lines whose column (0 or 2) is the text of one of the names
+    // (Nom numbers), ascending, each once.
+    std::vector<std::uint32_t> lignesDe(const LignesTexte& lignes, size_t colonne,
+                                        const std::vector<std::uint32_t>& numeros) const;
 };
+
+// Calls travail(i, debut, fin) for the slices i of [0, n), parTranche items
+// each, on all cores; returns once all are done. travail must create no Nom
+// and write only what belongs to its slice.
+void enTranches(size_t n, size_t parTranche, const std::function<void(size_t, size_t, size_t)>& travail);

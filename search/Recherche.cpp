@@ -141,14 +141,19 @@ bool Recherche::reactionValide(const Reaction& r)
 
 bool Recherche::constantesValides(const Reaction& r) const
 {
-    auto dansIntervalle = [](const Intervalle& i, const auto& valeurs) {
+    return constantesValides(r.km, r.kcat, r.ph);
+}
+
+bool Recherche::constantesValides(const ListeValeurs& km, const ListeValeurs& kcat, const ListeValeurs& ph) const
+{
+    auto dansIntervalle = [](const Intervalle& i, const ListeValeurs& valeurs) {
         for (float v : valeurs)
             if (horsIntervalle(i, v))
                 return false;
         return true;
     };
-    return dansIntervalle(requete.intervalleKm, r.km) && dansIntervalle(requete.intervalleKcat, r.kcat)
-        && dansIntervalle(requete.intervallePH, r.ph);
+    return dansIntervalle(requete.intervalleKm, km) && dansIntervalle(requete.intervalleKcat, kcat)
+        && dansIntervalle(requete.intervallePH, ph);
 }
 
 bool Recherche::inhibiteurValide(const Inhibiteur& i) const

@@ -73,6 +73,7 @@ public:
     bool reactionValide(const Reaction& r);
     // The last three conditions of reactionValide: Km, kcat and pH.
     bool constantesValides(const Reaction& r) const;
+    bool constantesValides(const ListeValeurs& km, const ListeValeurs& kcat, const ListeValeurs& ph) const;
 
     // Inhibition steps (only with an inhibitions file).
     // Forward scan of level L: the inhibitions whose inhibitor is an input

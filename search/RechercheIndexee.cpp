@@ -2,19 +2,14 @@
 
 #include "records/ErreurLecture.h"
 #include "records/fonctions.h"
-#include "search/Processeurs.h"
 #include "search/Recherche.h"
 #include "query/Requete.h"
 #include "search/ligneIllisible.h"
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <exception>
-#include <map>
 #include <set>
-#include <thread>
-#include <tuple>
-#include <unordered_set>
 
 using std::set;
 using std::string;
@@ -38,15 +33,16 @@ bool unNomParmi(const ListeNoms& noms, const EnsembleNumeros& replies)
 
 // Merges one record into a table of metabolites through its name index:
 // a new name is appended at once, the reaction waits to join its record.
-void ajoutIndexe(vector<Metabolite>& table, std::unordered_map<std::uint32_t, size_t>& positions,
+void ajoutIndexe(vector<Metabolite>& table, TableHachee<std::uint32_t, size_t>& positions,
                  vector<vector<Reaction*>>& attente, const Nom& nom, Reaction* r)
 {
-    const auto [it, nouveau] = positions.emplace(nom.numero(), table.size());
+    auto [position, nouveau] = positions.inserer(nom.numero());
     if (nouveau) {
+        position = table.size();
         table.push_back(Metabolite{nom, {}});
         attente.emplace_back();
     }
-    vector<Reaction*>& enAttente = attente[it->second];
+    vector<Reaction*>& enAttente = attente[position];
     if (enAttente.empty() || enAttente.back() != r)
         enAttente.push_back(r);
 }
@@ -58,19 +54,6 @@ void rangerTable(vector<Metabolite>& table, vector<vector<Reaction*>>& attente)
             table[k].reactionsImpliquees.fusionner(attente[k]);
             vector<Reaction*>().swap(attente[k]);
         }
-}
-
-// The lines of an index under the given numbers, ascending, each once.
-vector<std::uint32_t> lignesDe(const Index& index, const vector<std::uint32_t>& numeros)
-{
-    vector<std::uint32_t> lignes;
-    for (std::uint32_t n : numeros) {
-        const Postings& p = index.lignes(n);
-        lignes.insert(lignes.end(), p.begin(), p.end());
-    }
-    std::sort(lignes.begin(), lignes.end());
-    lignes.erase(std::unique(lignes.begin(), lignes.end()), lignes.end());
-    return lignes;
 }
 
 std::uint64_t cleECContexte(const Nom& ec, const Nom& contexte)
@@ -139,9 +122,15 @@ void RechercheIndexee::executer()
     r_.niveauxSorties.reserve(2);
     const int P = requete.profondeur;
     const int niveaux = requete.sortiesDefinies ? (P + 1) / 2 : P;
+    niveaux_ = niveaux;
+    entrees1Lues_ = !(requete.sortiesDefinies && P == 3) || Requete::_stat32;
     for (int L = 0; L < niveaux; ++L) {
-        if (requete.inhibitionsDemandees)
-            rechercheInhibitions(L);
+        if (requete.inhibitionsDemandees) {
+            if (L == 1 && !entrees1Lues_)
+                verifierInhibitions(L);
+            else
+                rechercheInhibitions(L);
+        }
         rechercheReactions(L);
         if (requete.inhibitionsDemandees && requete.sortiesDefinies)
             rechercheInhibiteursSorties(L);
@@ -162,18 +151,21 @@ bool RechercheIndexee::valide(const Reaction& r) const
 
 void RechercheIndexee::preparerInhibitions(int L)
 {
-    inhibitionsParEC_.clear();
-    inhibiteursParECContexte_.clear();
-    inhibiteurSortieParNom_.clear();
+    inhibitionsParEC_.vider();
+    inhibiteursParECContexte_.vider();
+    inhibiteurSortieParNom_.vider();
     if (!r_.requete.inhibitionsDemandees)
         return;
     for (const Inhibiteur& i : r_.inhibitionsEntrees[static_cast<size_t>(L)])
         inhibitionsParEC_[i.numeroEC.numero()].push_back(i);
-    recettesInhibiteursSorties_.clear();
+    recettesInhibiteursSorties_.vider();
     if (L >= 1 && static_cast<size_t>(L - 1) < r_.inhibitionsSorties.size()) {
         const vector<Inhibiteur>& sorties = r_.inhibitionsSorties[static_cast<size_t>(L - 1)];
-        for (size_t k = 0; k < sorties.size(); ++k)
-            inhibiteurSortieParNom_.emplace(sorties[k].nom.replie(), k);
+        for (size_t k = 0; k < sorties.size(); ++k) {
+            auto [position, nouveau] = inhibiteurSortieParNom_.inserer(sorties[k].nom.replie());
+            if (nouveau)
+                position = k;
+        }
     }
 }
 
@@ -185,7 +177,7 @@ namespace {
 struct Tranche {
     size_t debut = 0;
     size_t fin = 0;
-    vector<std::pair<std::uint64_t, std::uint32_t>> substrats, produits, jetons, ecs;
+    IndexParties::Ajouts substrats, produits, jetons, ecs;
     vector<std::uint32_t> candidates;
     std::exception_ptr erreur;
     size_t ligneErreur = 0;
@@ -195,37 +187,50 @@ struct Tranche {
 // substrates and products (folded) against the query's inputs and outputs,
 // its EC number against those that the forward inhibition list names.
 struct FiltreNiveau0 {
-    std::unordered_set<std::uint64_t> entrees;
-    std::unordered_set<std::uint64_t> sorties;
-    std::unordered_set<std::uint64_t> ecs;
+    TableHachee<std::uint64_t, char> entrees;
+    TableHachee<std::uint64_t, char> sorties;
+    TableHachee<std::uint64_t, char> ecs;
 };
 
-void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const FiltreNiveau0& filtre, Tranche& t)
+// A line whose Km, kcat or pH lies outside the query's intervals fails the
+// validity test of every handler, at every level: it is read (for its
+// failures) but neither indexed nor a candidate.
+void lireTranche(const LignesTexte& lignes, const Recherche& recherche, const IndexReactions& index,
+                 const FiltreNiveau0& filtre, Tranche& t)
 {
+    vector<std::pair<std::uint64_t, bool>> noms; // folded fingerprint, substrate
     for (size_t k = t.debut; k < t.fin; ++k) {
         const auto numero = static_cast<std::uint32_t>(k);
         try {
             const ChampsLigne champs = decouperLigne(lignes.ligne(k));
+            noms.clear();
+            bool valide = false;
+            Reaction::parcourir(
+                champs, [&](std::string_view nom, bool substrat) { noms.emplace_back(empreinteRepliee(nom), substrat); },
+                [&](const ListeValeurs& km, const ListeValeurs& kcat, const ListeValeurs& ph) {
+                    valide = recherche.constantesValides(km, kcat, ph);
+                });
+            if (!valide)
+                continue;
             bool candidate = false;
-            Reaction::parcourir(champs, [&](std::string_view nom, bool substrat) {
-                const std::uint64_t e = empreinteRepliee(nom);
+            for (const auto& [e, substrat] : noms) {
                 if (substrat) {
                     if (index.substrats)
-                        t.substrats.emplace_back(e, numero);
-                    candidate = candidate || filtre.entrees.count(e) != 0;
+                        t.substrats.ajouter(e, numero);
+                    candidate = candidate || filtre.entrees.trouver(e) != nullptr;
                 } else {
                     if (index.produits)
-                        t.produits.emplace_back(e, numero);
-                    candidate = candidate || filtre.sorties.count(e) != 0;
+                        t.produits.ajouter(e, numero);
+                    candidate = candidate || filtre.sorties.trouver(e) != nullptr;
                 }
-            });
+            }
             if (index.jetons)
                 pourChaquePiece(champs.champs[4], "-+-",
-                                [&](std::string_view jeton) { t.jetons.emplace_back(empreinteRepliee(jeton), numero); });
+                                [&](std::string_view jeton) { t.jetons.ajouter(empreinteRepliee(jeton), numero); });
             const std::uint64_t ec = empreinteExacte(champs.champs[0]);
             if (index.numerosEC)
-                t.ecs.emplace_back(ec, numero);
-            if (candidate || filtre.ecs.count(ec) != 0)
+                t.ecs.ajouter(ec, numero);
+            if (candidate || filtre.ecs.trouver(ec) != nullptr)
                 t.candidates.push_back(numero);
         } catch (...) {
             t.erreur = std::current_exception();
@@ -237,26 +242,16 @@ void lireTranche(const LignesTexte& lignes, const IndexReactions& index, const F
 
 // The slices, read by several threads: what a line gives depends on that
 // line alone.
-vector<Tranche> lireTranches(const LignesTexte& lignes, const IndexReactions& index, const FiltreNiveau0& filtre)
+vector<Tranche> lireTranches(const LignesTexte& lignes, const Recherche& recherche, const IndexReactions& index,
+                             const FiltreNiveau0& filtre)
 {
     constexpr size_t LIGNES_PAR_TRANCHE = 8192;
     vector<Tranche> tranches((lignes.taille() + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
-    for (size_t i = 0; i < tranches.size(); ++i) {
-        tranches[i].debut = i * LIGNES_PAR_TRANCHE;
-        tranches[i].fin = std::min(lignes.taille(), (i + 1) * LIGNES_PAR_TRANCHE);
-    }
-    std::atomic<size_t> suivante{0};
-    auto travailler = [&] {
-        for (size_t i; (i = suivante++) < tranches.size();)
-            lireTranche(lignes, index, filtre, tranches[i]);
-    };
-    const size_t fils = std::min<size_t>(tranches.size(), processeursUtilisables());
-    vector<std::thread> aides;
-    for (size_t f = 1; f < fils; ++f)
-        aides.emplace_back(travailler);
-    travailler();
-    for (std::thread& a : aides)
-        a.join();
+    enTranches(lignes.taille(), LIGNES_PAR_TRANCHE, [&](size_t i, size_t debut, size_t fin) {
+        tranches[i].debut = debut;
+        tranches[i].fin = fin;
+        lireTranche(lignes, recherche, index, filtre, tranches[i]);
+    });
     return tranches;
 }
 
@@ -273,22 +268,22 @@ void RechercheIndexee::premierPassage(Traiter traiter)
     const bool inhibitions = requete.inhibitionsDemandees;
     const bool deuxNiveaux = requete.sortiesDefinies ? requete.profondeur > 2 : requete.profondeur > 1;
     IndexReactions& index = *indexReactions_;
-    index.substrats = deuxNiveaux;
+    index.substrats = deuxNiveaux && entrees1Lues_;
     index.produits = deuxNiveaux && requete.sortiesDefinies;
-    index.numerosEC = deuxNiveaux && inhibitions;
+    index.numerosEC = deuxNiveaux && inhibitions && entrees1Lues_;
     index.jetons = deuxNiveaux && inhibitions && requete.sortiesDefinies;
     FiltreNiveau0 filtre;
     for (std::uint32_t n : entreesRepliees_.numeros())
-        filtre.entrees.insert(empreinteRepliee(Nom::texteDe(n)));
+        filtre.entrees.inserer(empreinteRepliee(Nom::texteDe(n)));
     for (std::uint32_t n : sortiesRepliees_.numeros())
-        filtre.sorties.insert(empreinteRepliee(Nom::texteDe(n)));
+        filtre.sorties.inserer(empreinteRepliee(Nom::texteDe(n)));
     for (const auto& [ec, inhibiteurs] : inhibitionsParEC_)
-        filtre.ecs.insert(empreinteExacte(Nom::texteDe(ec)));
+        filtre.ecs.inserer(empreinteExacte(Nom::texteDe(ec)));
 
     // Every line is read, so that the first line that cannot be read ends
     // the run whatever the query asks for; only the candidates are read
     // whole, in the order of the text, by the handlers.
-    vector<Tranche> tranches = lireTranches(lignesReactions(), index, filtre);
+    vector<Tranche> tranches = lireTranches(lignesReactions(), r_, index, filtre);
     for (const Tranche& t : tranches) {
         if (!t.erreur)
             continue;
@@ -298,25 +293,62 @@ void RechercheIndexee::premierPassage(Traiter traiter)
             ligneIllisible(requete.fichierReactions, requete.lignesReactions, t.ligneErreur, e);
         }
     }
-    for (Tranche& t : tranches) {
-        for (const auto& [e, k] : t.substrats)
-            index.parSubstrat.ajouter(e, k);
-        for (const auto& [e, k] : t.produits)
-            index.parProduit.ajouter(e, k);
-        for (const auto& [e, k] : t.jetons)
-            index.parJetonProduit.ajouter(e, k);
-        for (const auto& [e, k] : t.ecs)
-            index.parEC.ajouter(e, k);
-        // Only the candidates are still needed.
-        for (auto* paires : {&t.substrats, &t.produits, &t.jetons, &t.ecs})
-            vector<std::pair<std::uint64_t, std::uint32_t>>().swap(*paires);
+    // Each index built on all cores; the slices keep their candidates only.
+    for (const auto& [partie, ajouts] : {std::pair{&index.parSubstrat, &Tranche::substrats},
+                                         {&index.parProduit, &Tranche::produits},
+                                         {&index.parJetonProduit, &Tranche::jetons}, {&index.parEC, &Tranche::ecs}}) {
+        vector<IndexParties::Ajouts*> parTranche;
+        for (Tranche& t : tranches)
+            parTranche.push_back(&(t.*ajouts));
+        partie->construire(parTranche);
     }
-    for (const Tranche& t : tranches)
-        for (std::uint32_t k : t.candidates) {
-            const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
-            lecture_.lire(champs);
-            traiter(champs, lecture_);
+    vector<std::uint32_t> candidates;
+    for (Tranche& t : tranches) {
+        candidates.insert(candidates.end(), t.candidates.begin(), t.candidates.end());
+        vector<std::uint32_t>().swap(t.candidates);
+    }
+    lireLignes(candidates, traiter);
+}
+
+template <typename Traiter>
+void RechercheIndexee::lireLignes(const vector<std::uint32_t>& lignes, Traiter& traiter)
+{
+    constexpr size_t LIGNES_PAR_LOT = 32768;
+    constexpr size_t LIGNES_PAR_TRANCHE = 1024;
+    struct NomLu {
+        const Nom::Entree* entree;
+        std::uint64_t hash;
+    };
+    vector<ChampsLigne> champs;
+    vector<vector<NomLu>> noms;
+    for (size_t debutLot = 0; debutLot < lignes.size(); debutLot += LIGNES_PAR_LOT) {
+        const size_t n = std::min(lignes.size() - debutLot, LIGNES_PAR_LOT);
+        champs.resize(n);
+        noms.resize((n + LIGNES_PAR_TRANCHE - 1) / LIGNES_PAR_TRANCHE);
+        // Only looked up: no name is made while the threads run. The lines
+        // were all read by the first pass, so none throws here.
+        enTranches(n, LIGNES_PAR_TRANCHE, [&](size_t i, size_t debut, size_t fin) {
+            noms[i].clear();
+            for (size_t k = debut; k < fin; ++k) {
+                champs[k] = decouperLigne(lignesReactions_->ligne(lignes[debutLot + k]));
+                Reaction::pourChaqueNom(champs[k], [&](std::string_view texte) {
+                    const std::uint64_t hash = Nom::hacher(texte);
+                    noms[i].push_back({Nom::chercher(texte, hash), hash});
+                });
+            }
+        });
+        for (size_t i = 0; i < noms.size(); ++i) {
+            const NomLu* suivant = noms[i].data();
+            const size_t fin = std::min(n, (i + 1) * LIGNES_PAR_TRANCHE);
+            for (size_t k = i * LIGNES_PAR_TRANCHE; k < fin; ++k) {
+                lecture_.lireAvec(champs[k], [&](std::string_view texte) {
+                    const NomLu& lu = *suivant++;
+                    return lu.entree != nullptr ? Nom(lu.entree) : Nom(texte, lu.hash);
+                });
+                traiter(champs[k], lecture_);
+            }
         }
+    }
 }
 
 template <typename Traiter>
@@ -324,7 +356,7 @@ void RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const Ensem
                                      Traiter traiter)
 {
     vector<char> candidate(lignesReactions_->taille(), 0);
-    auto marquer = [&](const IndexEmpreintes& index, std::uint64_t empreinte) {
+    auto marquer = [&](const IndexParties& index, std::uint64_t empreinte) {
         for (std::uint32_t k : index.lignes(empreinte))
             candidate[k] = 1;
     };
@@ -338,13 +370,12 @@ void RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const Ensem
     for (const auto& [nom, position] : inhibiteurSortieParNom_)
         marquer(index.parJetonProduit, empreinteRepliee(Nom::texteDe(nom)));
     // The lines were all read in the first pass: none fails now.
-    for (size_t k = 0; k < candidate.size(); ++k) {
-        if (!candidate[k])
-            continue;
-        const ChampsLigne champs = decouperLigne(lignesReactions_->ligne(k));
-        lecture_.lire(champs);
-        traiter(champs, lecture_);
-    }
+    vector<std::uint32_t> lignes;
+    for (size_t k = 0; k < candidate.size(); ++k)
+        if (candidate[k])
+            lignes.push_back(static_cast<std::uint32_t>(k));
+    vector<char>().swap(candidate);
+    lireLignes(lignes, traiter);
 }
 
 void RechercheIndexee::rechercheReactions(int L)
@@ -355,16 +386,19 @@ void RechercheIndexee::rechercheReactions(int L)
     preparerLiens(L);
     preparerInhibitions(L);
     const bool inhibitions = r_.requete.inhibitionsDemandees;
+    const bool avant = L != 1 || entrees1Lues_;
 
     // A line gives at most one reaction to each side.
     ListeOrdonnee<Reaction> entrees(lignesReactions().taille());
     ListeOrdonnee<Reaction> sorties(lignesReactions().taille());
     auto traiter = [&](const ChampsLigne& champs, const Reaction& r) {
         if (inhibitions) {
-            rechercheReactionsInhibees(L, champs, r, entrees);
+            if (avant)
+                rechercheReactionsInhibees(L, champs, r, entrees);
             rechercheReactionsProduisantInhibiteur(L, champs, r, sorties);
         }
-        rechercheReactionCote(L, r, r.substrats, nomsEntrees, liensEntrees_.get(), entrees);
+        if (avant)
+            rechercheReactionCote(L, r, r.substrats, nomsEntrees, liensEntrees_.get(), entrees);
         rechercheReactionCote(L, r, r.produits, nomsSorties, liensSorties_.get(), sorties);
     };
     if (!indexReactions_)
@@ -383,7 +417,10 @@ void RechercheIndexee::nomsDuNiveau(int L, EnsembleNumeros& entrees, EnsembleNum
         return;
     }
     // The records made here are read by the links of this level.
+    const bool avant = L != 1 || entrees1Lues_;
     for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)]) {
+        if (!avant)
+            break;
         for (const Nom& p : r.produits) {
             ajoutMetaboliteEntree(p, &r);
             entrees.ajouter(p.replie());
@@ -407,11 +444,12 @@ void RechercheIndexee::preparerLiens(int L)
         ListesNiveau0& listes = *source->listes;
         listes.base = niveau0.data();
         auto ajouter = [&](const Nom& nom, std::uint32_t position) {
-            const auto [it, nouveau] =
-                source->parNomReplie.emplace(nom.replie(), static_cast<std::uint32_t>(listes.listes.size()));
-            if (nouveau)
+            auto [id, nouveau] = source->parNomReplie.inserer(nom.replie());
+            if (nouveau) {
+                id = static_cast<std::uint32_t>(listes.listes.size());
                 listes.listes.emplace_back();
-            vector<std::uint32_t>& liste = listes.listes[it->second];
+            }
+            vector<std::uint32_t>& liste = listes.listes[id];
             if (liste.empty() || liste.back() != position)
                 liste.push_back(position);
         };
@@ -434,26 +472,32 @@ void RechercheIndexee::preparerLiens(int L)
         }
         return source;
     };
-    liensEntrees_ = construire(r_.niveauxEntrees[0], r_.metabolitesEntrees, false);
+    if (entrees1Lues_)
+        liensEntrees_ = construire(r_.niveauxEntrees[0], r_.metabolitesEntrees, false);
     liensSorties_ = construire(r_.niveauxSorties[0], r_.metabolitesSorties, true);
+}
+
+std::uint64_t RechercheIndexee::HachageListe::operator()(const vector<std::uint32_t>& listes) const
+{
+    std::uint64_t h = listes.size();
+    for (std::uint32_t l : listes)
+        h = HachageEntier()(h ^ l) + l;
+    return HachageEntier()(h);
 }
 
 std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteUnion(SourceLiens& source, const ListeNoms& noms)
 {
     vector<std::uint32_t> listes;
-    for (const Nom& n : noms) {
-        const auto it = source.parNomReplie.find(n.replie());
-        if (it != source.parNomReplie.end())
-            listes.push_back(it->second);
-    }
+    for (const Nom& n : noms)
+        if (const std::uint32_t* id = source.parNomReplie.trouver(n.replie()))
+            listes.push_back(*id);
     if (listes.empty())
         return nullptr;
     std::sort(listes.begin(), listes.end());
     listes.erase(std::unique(listes.begin(), listes.end()), listes.end());
-    std::shared_ptr<const RecetteLiens>& recette =
-        source.unions[string(reinterpret_cast<const char*>(listes.data()), listes.size() * sizeof(listes[0]))];
+    std::shared_ptr<const RecetteLiens>& recette = source.unions[listes];
     if (!recette)
-        recette = std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, false, listes});
+        recette = std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, false, std::move(listes)});
     return recette;
 }
 
@@ -461,11 +505,9 @@ std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteSequence(const Sour
                                                                       const vector<const Inhibiteur*>& inhibiteurs)
 {
     vector<std::uint32_t> listes;
-    for (const Inhibiteur* i : inhibiteurs) {
-        const auto it = source.enregistrementsParNomReplie.find(i->nom.replie());
-        if (it != source.enregistrementsParNomReplie.end())
-            listes.insert(listes.end(), it->second.begin(), it->second.end());
-    }
+    for (const Inhibiteur* i : inhibiteurs)
+        if (const vector<std::uint32_t>* ids = source.enregistrementsParNomReplie.trouver(i->nom.replie()))
+            listes.insert(listes.end(), ids->begin(), ids->end());
     if (listes.empty())
         return nullptr;
     return std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, true, std::move(listes)});
@@ -508,7 +550,7 @@ void RechercheIndexee::rechercheInhibitions(int L)
         for (const string& e : r_.requete.entrees)
             noms.ajouter(Nom(e).numero());
     // The reactions of level L-1 by folded product, in stored order.
-    std::unordered_map<std::uint32_t, vector<Reaction*>> producteurs;
+    TableHachee<std::uint32_t, vector<Reaction*>> producteurs;
     if (L >= 1)
         for (Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)])
             for (const Nom& p : r.produits) {
@@ -517,16 +559,56 @@ void RechercheIndexee::rechercheInhibitions(int L)
                 if (liste.empty() || liste.back() != &r)
                     liste.push_back(&r);
             }
-    std::unordered_set<std::uint32_t> nomsEnregistres;
-    vector<Inhibiteur> liste = inhibitionsSelectionnees(lignesDe(indexInhibitions().parNom, noms.numeros()),
+    EnsembleNumeros nomsEnregistres;
+    vector<Inhibiteur> liste = inhibitionsSelectionnees(indexInhibitions().lignesDe(lignesInhibitions(), 2, noms.numeros()),
                                                         [&](Inhibiteur&& i, vector<Inhibiteur>& l) {
         // The same name recorded again with the same reactions changes nothing.
-        if (L >= 1 && nomsEnregistres.insert(i.nom.numero()).second)
-            for (Reaction* r : producteurs[i.nom.replie()])
-                ajoutMetaboliteEntree(i.nom, r);
+        if (L >= 1 && nomsEnregistres.ajouter(i.nom.numero()))
+            if (const vector<Reaction*>* reactions = producteurs.trouver(i.nom.replie()))
+                for (Reaction* r : *reactions)
+                    ajoutMetaboliteEntree(i.nom, r);
         l.push_back(std::move(i));
     });
     r_.inhibitionsEntrees.push_back(std::move(liste));
+}
+
+void RechercheIndexee::verifierInhibitions(int L)
+{
+    // The lines that rechercheInhibitions(L) would read, read the same way,
+    // so that the same line ends the run if one cannot be read.
+    EnsembleNumeros noms;
+    for (const Reaction& r : r_.niveauxEntrees[static_cast<size_t>(L - 1)])
+        for (const Nom& p : r.produits)
+            noms.ajouter(p.numero());
+    const vector<std::uint32_t> lignes = indexInhibitions().lignesDe(lignesInhibitions(), 2, noms.numeros());
+    // Only a line that Inhibiteur::lireLigne could refuse is read by it:
+    // one without five fields, or whose Ki or IC50 is neither "?" nor a
+    // number. Those are found on all cores (no name is made), then read in
+    // text order, the first that fails ending the run.
+    auto nombre = [](std::string_view champ) {
+        if (champ == "?")
+            return true;
+        try {
+            lireValeur(champ, "");
+            return true;
+        } catch (const ErreurLecture&) {
+            return false;
+        }
+    };
+    const LignesTexte& texte = lignesInhibitions();
+    vector<char> douteuse(lignes.size(), 0);
+    enTranches(lignes.size(), 4096, [&](size_t, size_t debut, size_t fin) {
+        for (size_t i = debut; i < fin; ++i) {
+            const ChampsLigne champs = decouperLigne(texte.ligne(lignes[i]));
+            douteuse[i] = champs.nombre != 5 || !nombre(champs.champs[3]) || !nombre(champs.champs[4]);
+        }
+    });
+    vector<std::uint32_t> douteuses;
+    for (size_t i = 0; i < lignes.size(); ++i)
+        if (douteuse[i])
+            douteuses.push_back(lignes[i]);
+    inhibitionsSelectionnees(douteuses, [](Inhibiteur&&, vector<Inhibiteur>&) {});
+    r_.inhibitionsEntrees.emplace_back();
 }
 
 void RechercheIndexee::rechercheInhibiteursSorties(int L)
@@ -535,46 +617,57 @@ void RechercheIndexee::rechercheInhibiteursSorties(int L)
     for (const Reaction& r : r_.niveauxSorties[static_cast<size_t>(L)])
         numerosEC.ajouter(r.numeroEC.numero());
     vector<Inhibiteur> liste = inhibitionsSelectionnees(
-        lignesDe(indexInhibitions().parEC, numerosEC.numeros()),
+        indexInhibitions().lignesDe(lignesInhibitions(), 0, numerosEC.numeros()),
         [](Inhibiteur&& i, vector<Inhibiteur>& l) { l.push_back(std::move(i)); });
-    attacherInhibiteursSorties(r_.niveauxSorties[static_cast<size_t>(L)], liste);
+    // The Metabolite records of the names are read by the next level alone
+    // (its names and links): after the last level nothing reads them.
+    attacherInhibiteursSorties(r_.niveauxSorties[static_cast<size_t>(L)], liste, L + 1 < niveaux_);
     r_.inhibitionsSorties.push_back(std::move(liste));
 }
 
-void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, const vector<Inhibiteur>& liste)
+void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, const vector<Inhibiteur>& liste,
+                                                  bool enregistrer)
 {
     // Every reaction of the level takes the kept records of its EC number,
     // in order: those of its qualifier into inhibiteursS, the others into
     // inhibiteursNS, a name already in the list left out. Reactions that
     // start with the same lists, EC number and qualifier end with the same
     // lists, built once and shared.
-    std::unordered_map<std::uint32_t, vector<const Inhibiteur*>> parEC;
+    TableHachee<std::uint32_t, vector<const Inhibiteur*>> parEC;
     for (const Inhibiteur& i : liste)
         parEC[i.numeroEC.numero()].push_back(&i);
-    std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, std::pair<ListeInhibiteurs, ListeInhibiteurs>>
-        faites;
-    std::unordered_map<std::uint32_t, vector<Reaction*>> reactionsParEC;
+    struct HachageTriplet {
+        std::uint64_t operator()(const std::array<std::uint64_t, 3>& t) const
+        {
+            return HachageEntier()(HachageEntier()(HachageEntier()(t[0]) ^ t[1]) ^ t[2]);
+        }
+    };
+    TableHachee<std::array<std::uint64_t, 3>, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageTriplet> faites;
+    TableHachee<std::uint32_t, vector<Reaction*>> reactionsParEC;
     for (Reaction& r : niveau) {
-        const auto it = parEC.find(r.numeroEC.numero());
-        if (it == parEC.end())
+        const vector<const Inhibiteur*>* inhibiteurs = parEC.trouver(r.numeroEC.numero());
+        if (inhibiteurs == nullptr)
             continue;
-        reactionsParEC[r.numeroEC.numero()].push_back(&r);
-        auto [fait, nouveau] = faites.try_emplace(
+        if (enregistrer)
+            reactionsParEC[r.numeroEC.numero()].push_back(&r);
+        auto [fait, nouveau] = faites.inserer(
             {cleECContexte(r.numeroEC, r.contexte), r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
         if (nouveau)
-            fait->second = listesCompletees(r, it->second);
-        r.inhibiteursS = fait->second.first;
-        r.inhibiteursNS = fait->second.second;
+            fait = listesCompletees(r, *inhibiteurs);
+        r.inhibiteursS = fait.first;
+        r.inhibiteursNS = fait.second;
     }
     // Each kept record's name is recorded with every reaction of its EC
     // number, whether or not the reaction took the record; a name met again
     // on the same EC number adds nothing new.
-    std::unordered_set<std::uint64_t> enregistres;
+    if (!enregistrer)
+        return;
+    TableHachee<std::uint64_t, char> enregistres;
     for (const Inhibiteur& i : liste) {
-        const auto it = reactionsParEC.find(i.numeroEC.numero());
-        if (it == reactionsParEC.end() || !enregistres.insert(cleECContexte(i.numeroEC, i.nom)).second)
+        const vector<Reaction*>* reactions = reactionsParEC.trouver(i.numeroEC.numero());
+        if (reactions == nullptr || !enregistres.inserer(cleECContexte(i.numeroEC, i.nom)).second)
             continue;
-        for (Reaction* r : it->second)
+        for (Reaction* r : *reactions)
             ajoutMetaboliteSortie(i.nom, r);
     }
 }
@@ -584,37 +677,57 @@ std::pair<ListeInhibiteurs, ListeInhibiteurs> RechercheIndexee::listesCompletees
 {
     ListeInhibiteurs s = r.inhibiteursS;
     ListeInhibiteurs ns = r.inhibiteursNS;
-    std::unordered_set<std::uint32_t> nomsS;
-    std::unordered_set<std::uint32_t> nomsNS;
+    // Set 0: the names of s, set 1: those of ns.
+    viderMarques();
     for (const Inhibiteur& x : s)
-        nomsS.insert(x.nom.numero());
+        marquer(0, x.nom.numero());
     for (const Inhibiteur& x : ns)
-        nomsNS.insert(x.nom.numero());
+        marquer(1, x.nom.numero());
     for (const Inhibiteur* i : inhibiteurs) {
         if (r.contexte == i->contexte) {
-            if (nomsS.insert(i->nom.numero()).second)
+            if (marquer(0, i->nom.numero()))
                 s.push_back(*i);
-        } else if (nomsNS.insert(i->nom.numero()).second) {
+        } else if (marquer(1, i->nom.numero())) {
             ns.push_back(*i);
         }
     }
     return {std::move(s), std::move(ns)};
 }
 
+void RechercheIndexee::viderMarques()
+{
+    if (marque_ == UINT32_MAX) {
+        for (vector<std::uint32_t>& m : marques_)
+            std::fill(m.begin(), m.end(), 0);
+        marque_ = 0;
+    }
+    ++marque_;
+}
+
+bool RechercheIndexee::marquer(int e, std::uint32_t numero)
+{
+    vector<std::uint32_t>& marques = marques_[e];
+    if (numero >= marques.size())
+        marques.resize(std::max<size_t>(numero + 1, 2 * marques.size()), 0);
+    if (marques[numero] == marque_)
+        return false;
+    marques[numero] = marque_;
+    return true;
+}
+
 void RechercheIndexee::rechercheReactionsInhibees(int L, const ChampsLigne&, const Reaction& r,
                                                   ListeOrdonnee<Reaction>& niveau)
 {
-    const auto it = inhibitionsParEC_.find(r.numeroEC.numero());
-    if (it == inhibitionsParEC_.end())
+    const vector<Inhibiteur>* inhibitionsEC = inhibitionsParEC_.trouver(r.numeroEC.numero());
+    if (inhibitionsEC == nullptr)
         return;
-    auto [cache, nouveau] = inhibiteursParECContexte_.try_emplace(cleECContexte(r.numeroEC, r.contexte));
-    InhibiteursDeLigne& inhibiteurs = cache->second;
+    auto [inhibiteurs, nouveau] = inhibiteursParECContexte_.inserer(cleECContexte(r.numeroEC, r.contexte));
     if (nouveau) {
         vector<Inhibiteur> memeContexte;
         vector<Inhibiteur> autreContexte;
         vector<const Inhibiteur*> ordre;
         // The records of the line's EC number only: estInhibee keeps their order.
-        estInhibee(r.numeroEC, r.contexte, it->second, memeContexte, autreContexte);
+        estInhibee(r.numeroEC, r.contexte, *inhibitionsEC, memeContexte, autreContexte);
         for (const vector<Inhibiteur>* part : {&memeContexte, &autreContexte})
             for (const Inhibiteur& i : *part)
                 ordre.push_back(&i);
@@ -644,9 +757,9 @@ void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const Champ
         size_t fin = colonne.find("-+-", debut);
         if (fin == std::string_view::npos)
             fin = colonne.size();
-        const auto it = inhibiteurSortieParNom_.find(Nom(colonne.substr(debut, fin - debut)).replie());
+        const size_t* position = inhibiteurSortieParNom_.trouver(Nom(colonne.substr(debut, fin - debut)).replie());
         debut = fin + 3;
-        if (it == inhibiteurSortieParNom_.end())
+        if (position == nullptr)
             continue;
         // Every further matching pair would build the same reaction, with
         // the same outcome: the first pair decides for the line.
@@ -655,9 +768,9 @@ void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const Champ
         Reaction candidat = r;
         if (L == 1) {
             // The links of a record, made once for all the lines it takes.
-            std::shared_ptr<const RecetteLiens>& recette = recettesInhibiteursSorties_[it->second];
+            std::shared_ptr<const RecetteLiens>& recette = recettesInhibiteursSorties_[*position];
             if (!recette)
-                recette = recetteSequence(*liensSorties_, {&inhibiteurs[it->second]});
+                recette = recetteSequence(*liensSorties_, {&inhibiteurs[*position]});
             candidat.recetteLiens = recette;
         }
         niveau.inserer(std::move(candidat));

@@ -6,9 +6,15 @@
 // in-place sorts of name lists (ListeOrdonnee.h), the same inhibition
 // lists, Metabolite records and inhibitors attached, and links that list
 // the same reactions in the same order (held as recipes, Liens.h). Instead
-// of reading every line at every level, it parses every line once, indexes
-// the lines by the names and EC numbers that a later level looks up, and
-// then visits only the lines that some handler can take, in text order.
+// of reading every line at every level, it parses every line once (on all
+// cores, creating no name), leaves out the lines whose Km, kcat or pH fail
+// the query's intervals (no handler can take them), indexes the others by
+// the names and EC numbers that a later level looks up, and then visits
+// only the lines that some handler can take, in text order, their names
+// looked up on all cores and made on this one. What nothing reads it does
+// not build: at distance 3 with outputs, the forward side of level 1 (see
+// entrees1Lues_); after the last level, the Metabolite records of the
+// backward scan's inhibitor names.
 // Names are compared by their numbers (Nom.h): equal ignoring letter case
 // exactly when their folded numbers are. The differential check
 // (tests/differential) compares it with the level loop on generated cases;
@@ -21,10 +27,10 @@
 #include "records/ListeOrdonnee.h"
 #include "records/Reaction.h"
 #include "search/IndexTexte.h"
+#include "search/TableHachee.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +44,15 @@ public:
 
 private:
     Recherche& r_;
+    // Whether anything reads the forward side of level 1: not at distance 3
+    // with outputs, where the join (at every distance it makes) reads
+    // forward level 0 and backward levels 0 and 1 alone, unless -stat
+    // reports on the search. Unread, that side is not built: forward level
+    // 1 and the forward inhibition list of level 1 stay empty, the forward
+    // Metabolite records of level 0 products are not made; the inhibitions
+    // lines that list would read are still read, for the same failures.
+    bool entrees1Lues_ = true;
+    int niveaux_ = 0; // levels searched on each side
     // The query's names, folded, for the validity test.
     EnsembleNumeros entreesRepliees_;
     EnsembleNumeros sortiesRepliees_;
@@ -45,8 +60,8 @@ private:
     // Name number -> position in metabolitesEntrees / metabolitesSorties,
     // and the reactions waiting to join the record at each position: they
     // join all at once at the end of each step (ranger), as a union.
-    std::unordered_map<std::uint32_t, size_t> positionsEntrees_;
-    std::unordered_map<std::uint32_t, size_t> positionsSorties_;
+    TableHachee<std::uint32_t, size_t> positionsEntrees_;
+    TableHachee<std::uint32_t, size_t> positionsSorties_;
     std::vector<std::vector<Reaction*>> attenteEntrees_;
     std::vector<std::vector<Reaction*>> attenteSorties_;
     std::unique_ptr<LignesTexte> lignesReactions_;
@@ -60,18 +75,22 @@ private:
     // of level-0 positions by folded name (for the union of the tables'
     // records that a handler's names match) and by table record (for the
     // handlers that follow the table's order).
+    struct HachageListe {
+        std::uint64_t operator()(const std::vector<std::uint32_t>& listes) const;
+    };
     struct SourceLiens {
         std::shared_ptr<ListesNiveau0> listes = std::make_shared<ListesNiveau0>();
-        std::unordered_map<std::uint32_t, std::uint32_t> parNomReplie;
-        std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> enregistrementsParNomReplie;
-        std::unordered_map<std::string, std::shared_ptr<const RecetteLiens>> unions; // key: the list ids' bytes
+        TableHachee<std::uint32_t, std::uint32_t> parNomReplie;
+        TableHachee<std::uint32_t, std::vector<std::uint32_t>> enregistrementsParNomReplie;
+        // By the list ids of the union.
+        TableHachee<std::vector<std::uint32_t>, std::shared_ptr<const RecetteLiens>, HachageListe> unions;
     };
     std::unique_ptr<SourceLiens> liensEntrees_;
     std::unique_ptr<SourceLiens> liensSorties_;
 
     // Per level: the forward inhibition list of the level by EC number, and
     // the first record of each folded name of the backward list of L-1.
-    std::unordered_map<std::uint32_t, std::vector<Inhibiteur>> inhibitionsParEC_;
+    TableHachee<std::uint32_t, std::vector<Inhibiteur>> inhibitionsParEC_;
     // The inhibitor lists of the inhibited reactions of the level, built once
     // per EC number and qualifier and shared by all their reactions.
     struct InhibiteursDeLigne {
@@ -79,10 +98,18 @@ private:
         ListeInhibiteurs autreContexte;
         std::shared_ptr<const RecetteLiens> liens;
     };
-    std::unordered_map<std::uint64_t, InhibiteursDeLigne> inhibiteursParECContexte_;
-    std::unordered_map<std::uint32_t, size_t> inhibiteurSortieParNom_;
+    TableHachee<std::uint64_t, InhibiteursDeLigne> inhibiteursParECContexte_;
+    TableHachee<std::uint32_t, size_t> inhibiteurSortieParNom_;
     // The links that a record of that list gives, by its position there.
-    std::unordered_map<size_t, std::shared_ptr<const RecetteLiens>> recettesInhibiteursSorties_;
+    TableHachee<std::uint64_t, std::shared_ptr<const RecetteLiens>> recettesInhibiteursSorties_;
+    // Marks by name number, for the two sets of names of listesCompletees:
+    // a number is in set e when marques_[e] holds the current mark there.
+    std::vector<std::uint32_t> marques_[2];
+    std::uint32_t marque_ = 0;
+    // Empties both sets.
+    void viderMarques();
+    // True when the number is new to set e.
+    bool marquer(int e, std::uint32_t numero);
 
     // The lines of each text, split once, when first needed.
     const LignesTexte& lignesReactions();
@@ -101,6 +128,12 @@ private:
     // Later passes: only the lines that some handler can take.
     template <typename Traiter>
     void passageIndexe(const EnsembleNumeros& entrees, const EnsembleNumeros& sorties, Traiter traiter);
+    // Reads the lines (ascending numbers, all read once by the first pass)
+    // whole and gives each to traiter(fields, reaction), in order. Their
+    // names are looked up on all cores, a batch of lines at a time; the
+    // names that no record holds yet are then made here, in text order.
+    template <typename Traiter>
+    void lireLignes(const std::vector<std::uint32_t>& lignes, Traiter& traiter);
     // Recherche::reactionValide, with the names compared by number.
     bool valide(const Reaction& r) const;
 
@@ -113,14 +146,20 @@ private:
     void rechercheReactionsProduisantInhibiteur(int L, const ChampsLigne& champs, const Reaction& r,
                                                 ListeOrdonnee<Reaction>& niveau);
     void rechercheInhibitions(int L);
+    // What rechercheInhibitions(L) reads, read for the same failures only,
+    // where nothing reads the forward side of level L.
+    void verifierInhibitions(int L);
     void rechercheInhibiteursSorties(int L);
     template <typename Prendre>
     std::vector<Inhibiteur> inhibitionsSelectionnees(const std::vector<std::uint32_t>& lignes, Prendre prendre);
-    void attacherInhibiteursSorties(std::vector<Reaction>& niveau, const std::vector<Inhibiteur>& liste);
+    // enregistrer: whether the names of the records are recorded as
+    // Metabolite records; only the next level reads them.
+    void attacherInhibiteursSorties(std::vector<Reaction>& niveau, const std::vector<Inhibiteur>& liste,
+                                    bool enregistrer);
     // The lists of r completed with the records of its EC number, as
     // ajoutInhibitions_S and ajoutInhibitions_NS would complete them.
-    static std::pair<ListeInhibiteurs, ListeInhibiteurs> listesCompletees(
-        const Reaction& r, const std::vector<const Inhibiteur*>& inhibiteurs);
+    std::pair<ListeInhibiteurs, ListeInhibiteurs> listesCompletees(const Reaction& r,
+                                                                   const std::vector<const Inhibiteur*>& inhibiteurs);
 
     void ajoutMetaboliteEntree(const Nom& nom, Reaction* r);
     void ajoutMetaboliteSortie(const Nom& nom, Reaction* r);

@@ -56,6 +56,23 @@ V decrire(const std::vector<Reaction>& v)
 
 } // namespace
 
+TEST(Nom, OrdersAsItsTextBytesUnsigned)
+{
+    using namespace std::string_literals;
+    // Around the eight bytes that a name compares first: prefixes, NUL
+    // bytes, bytes above 127, texts equal up to the ninth byte.
+    const V textes{""s, "\0"s, "\0\0"s, "a"s, "a\0"s, "a\0b"s, "ab"s, "abcdefgh"s, "abcdefgh\0"s, "abcdefghi"s,
+                   "abcdefghj"s, "abcdefgz"s, "abcdefg"s, "B"s, "b"s, "\xc3\xa9"s, "\xff"s, "\x7f"s, "zzzzzzzzzzzz"s};
+    for (const string& a : textes)
+        for (const string& b : textes) {
+            const int attendu = a.compare(b);
+            const int obtenu = Nom(a).compare(Nom(b));
+            EXPECT_EQ(obtenu < 0, attendu < 0) << a << " / " << b;
+            EXPECT_EQ(obtenu == 0, attendu == 0) << a << " / " << b;
+            EXPECT_EQ(Nom(a) < Nom(b), attendu < 0) << a << " / " << b;
+        }
+}
+
 TEST(MemeContenu, SortsCaseSensitivelyThenComparesIgnoringCase)
 {
     const struct {

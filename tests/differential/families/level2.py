@@ -1,7 +1,12 @@
 """The family "level2": queries with outputs at -d 4, so that the second
 level is searched on both sides (lines looked up by the names that forward
 and backward level 0 reached) and the join (1,1) brings the linked level-0
-reactions of both sides into the result list.
+reactions of both sides into the result list; and at -d 3, where the fast
+search leaves out the forward side of level 1, which nothing reads there
+(the join (0,1), with -sd also (0,0) and the distance-1 step), yet still
+reads the inhibitions lines that side would read: now and then one of them,
+naming an intermediate (often on an EC number of no reaction, so that only
+that reading meets it), cannot be read and must end the run the same way.
 
 A few chains of four to six steps lead from the input A to the output Z
 through a small pool of intermediates, so that chains cross and a name is
@@ -75,16 +80,29 @@ def make_case(rng):
         inhibitions.append(inhibition_line(rng.choice(ecs), rng.choice(qualifiers), name,
                                            rng.choice(VALUES), rng.choice(VALUES)))
 
+    if inhibitions and rng.random() < 0.1:
+        k = rng.randrange(len(inhibitions))
+        fields = inhibitions[k].split("\t")
+        fields[2] = rng.choice(pool)
+        if rng.random() < 0.7:
+            fields[0] = "9.9.9.9"   # no reaction's: only the search by name reads it
+        if rng.random() < 0.5:
+            fields[rng.choice([3, 4])] = "x1"
+        else:
+            fields = fields[:4]
+        inhibitions[k] = "\t".join(fields)
+
     inputs = ["A"] + (rng.sample(cofactors, 1) if cofactors and rng.random() < 0.15 else [])
     groups = [["-in", names_argument(inputs)],
               ["-out", "Z"],
-              ["-d", "4"],
+              ["-d", "4" if rng.random() < 0.6 else "3"],
               ["-br", INPUTS + "reactions.tsv"]]
     if rng.random() < 0.5:
         groups.append(["-sd"])
     if rng.random() < 0.5:
         groups.append(["-bi", INPUTS + "inhibitions.tsv"])
-    for option, chance in (("-km", 0.1), ("-ph", 0.1), ("-ki", 0.05)):
+    # Lines outside the Km or pH interval are left out of the index at once.
+    for option, chance in (("-km", 0.25), ("-ph", 0.25), ("-ki", 0.05)):
         if rng.random() < chance:
             groups.append([option, rng.choice(["0.1:10", ":100000", "6:8", "1:"])])
     common_options(rng, groups, list_chance=0.5)
