@@ -15,12 +15,6 @@ using std::set;
 using std::string;
 using std::vector;
 
-namespace {
-
-const string EAU = "H2O";
-
-} // namespace
-
 void Traitement::connexion()
 {
     const Requete& requete = rechercheTraitee->requete;
@@ -47,23 +41,37 @@ void Traitement::prodondeur1()
 
 void Traitement::prodondeur2()
 {
-    if (Requete::_verbose)
-        std::cerr << "\nDistance 2:\n";
-    connexionEntreNiveau(0, 0);
+    joindreDistance(2);
 }
 
 void Traitement::prodondeur3()
 {
-    if (Requete::_verbose)
-        std::cerr << "\nDistance 3:\n";
-    connexionEntreNiveau(0, 1);
+    joindreDistance(3);
 }
 
 void Traitement::prodondeur4()
 {
+    joindreDistance(4);
+}
+
+Traitement::Niveaux Traitement::niveauxDistance(int distance)
+{
+    // 2: the two first levels; 3: the first forward level and the second
+    // backward one; 4: the two second levels.
+    return {distance == 4 ? 1 : 0, distance == 2 ? 0 : 1};
+}
+
+void Traitement::afficherDistance(int distance)
+{
     if (Requete::_verbose)
-        std::cerr << "\nDistance 4:\n";
-    connexionEntreNiveau(1, 1);
+        std::cerr << "\nDistance " << distance << ":\n";
+}
+
+void Traitement::joindreDistance(int distance)
+{
+    afficherDistance(distance);
+    const Niveaux n = niveauxDistance(distance);
+    connexionEntreNiveau(n.e, n.s);
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include "search/ligneIllisible.h"
 
 #include <algorithm>
-#include <iostream>
 #include <span>
 #include <string_view>
 
@@ -23,12 +22,6 @@ Traitement::Traitement(Recherche& recherche) : rechercheTraitee(&recherche)
 {
     TraitementRapide(*this).executer();
 }
-
-namespace {
-
-const string EAU = "H2O";
-
-} // namespace
 
 void TraitementRapide::executer()
 {
@@ -43,9 +36,9 @@ void TraitementRapide::executer()
         if (ligne == 1) {
             distance1();
         } else {
-            if (Requete::_verbose)
-                std::cerr << "\nDistance " << ligne << ":\n";
-            joindre(ligne == 4 ? 1 : 0, ligne == 2 ? 0 : 1);
+            Traitement::afficherDistance(ligne);
+            const Traitement::Niveaux n = Traitement::niveauxDistance(ligne);
+            joindre(n.e, n.s);
         }
         if (!requete.distancesInferieures)
             break;
