@@ -47,10 +47,6 @@ std::string ecritureCompartiment_xml();
 // An absolute form of a path, from the working directory. No stage of a run calls it (uncalled/operations.cpp).
 std::string nomAbsolu_xml(const std::string& chemin);
 
-// Reports an output file that could not be opened or written, and ends the run.
-[[noreturn]] void ouvertureImpossible(const std::string& fichier);
-[[noreturn]] void ecritureImpossible(const std::string& fichier);
-
 // The name as it may stand in an XML attribute value.
 std::string echappementXml(const std::string& nom);
 

@@ -7,7 +7,6 @@
 
 #include "records/Reaction.h"
 
-#include <iostream>
 
 using std::string;
 using std::vector;
@@ -92,7 +91,7 @@ bool ecritureListeReaction_flux(const vector<Reaction*>& reactions, const string
 {
     FichierSortie sortie(fichier);
     if (!sortie.ouvert()) {
-        std::cerr << "Unable to write to file " << fichier << std::endl;
+        signalerEcritureImpossible(fichier);
         return false;
     }
     std::ofstream& flux = sortie.flux();
@@ -110,7 +109,7 @@ bool ecritureListeReaction_flux(const vector<Reaction*>& reactions, const string
         flux << '\n';
     }
     if (!sortie.achever()) {
-        std::cerr << "Unable to write to file " << fichier << std::endl;
+        signalerEcritureImpossible(fichier);
         return false;
     }
     return true;

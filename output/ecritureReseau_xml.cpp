@@ -11,7 +11,6 @@
 
 #include "records/Reaction.h"
 #include "records/fonctions.h"
-#include "query/FinExecution.h"
 
 #include <algorithm>
 #include <iostream>
@@ -159,18 +158,6 @@ void compterReactions(size_t nombre, const Interrupteurs& interrupteurs)
 {
     if (interrupteurs.verbose)
         std::cerr << "Number of reactions found: " << nombre << std::endl;
-}
-
-void ecritureImpossible(const string& fichier)
-{
-    std::cerr << "Unable to write to file " << fichier << std::endl;
-    terminer(1);
-}
-
-void ouvertureImpossible(const string& fichier)
-{
-    std::cerr << "Unable to open " << fichier << std::endl;
-    terminer(1);
 }
 
 void lecture_xml(vector<Reaction*>& reactions, string& especes, string& reactionsTexte,
