@@ -1,9 +1,8 @@
-// The SBML writer as the Parts of the document describe it: every species
-// registered in a name-ordered table, the listOfReactions built in memory
-// with the merge scan that compares each written reaction with every later
-// one, then the document written in one pass. The reference build writes
-// documents with it; the streamed writer of SbmlFlux.cpp must write the
-// same bytes.
+// The SBML writer in its plain form: every species registered in a
+// name-ordered table, the listOfReactions built in memory with the merge
+// scan that compares each written reaction with every later one, then the
+// document written in one pass. The reference build writes documents with
+// it; the streamed writer of SbmlFlux.cpp must write the same bytes.
 #include "output/ecritureReseau.h"
 
 #include "output/FichierSortie.h"
