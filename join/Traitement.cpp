@@ -5,6 +5,7 @@
 #include "join/Traitement.h"
 
 #include "records/fonctions.h"
+#include "records/insertReaction.h"
 #include "search/Recherche.h"
 #include "query/Requete.h"
 #include "search/parcoursTexte.h"
