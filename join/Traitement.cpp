@@ -87,6 +87,7 @@ public:
     {
     }
 
+    // Not shared with the fast join, which walks the same steps over numbers: it would hide them.
     int joindre()
     {
         for (const Reaction& r : niveauEntree_)
@@ -205,6 +206,7 @@ void Traitement::rechercheInhibition()
                           || metabolitesReseau.count(champs[2]) == 0)
                           return;
                       const Inhibiteur inhibiteur = Inhibiteur::lireLigne(champs);
+                      // Not shared lists (ListesPartagees.h): these steps define what sharing gives.
                       for (Reaction* r : reactionsReseau) {
                           if (r->numeroEC != champs[0])
                               continue;
