@@ -5,6 +5,7 @@
 #include "join/Traitement.h"
 
 #include "records/fonctions.h"
+#include "records/insertReaction.h"
 #include "search/Recherche.h"
 #include "query/Requete.h"
 #include "search/parcoursTexte.h"
@@ -14,12 +15,6 @@
 using std::set;
 using std::string;
 using std::vector;
-
-namespace {
-
-const string EAU = "H2O";
-
-} // namespace
 
 void Traitement::connexion()
 {
@@ -47,23 +42,37 @@ void Traitement::prodondeur1()
 
 void Traitement::prodondeur2()
 {
-    if (Requete::_verbose)
-        std::cerr << "\nDistance 2:\n";
-    connexionEntreNiveau(0, 0);
+    joindreDistance(2);
 }
 
 void Traitement::prodondeur3()
 {
-    if (Requete::_verbose)
-        std::cerr << "\nDistance 3:\n";
-    connexionEntreNiveau(0, 1);
+    joindreDistance(3);
 }
 
 void Traitement::prodondeur4()
 {
+    joindreDistance(4);
+}
+
+Traitement::Niveaux Traitement::niveauxDistance(int distance)
+{
+    // 2: the two first levels; 3: the first forward level and the second
+    // backward one; 4: the two second levels.
+    return {distance == 4 ? 1 : 0, distance == 2 ? 0 : 1};
+}
+
+void Traitement::afficherDistance(int distance)
+{
     if (Requete::_verbose)
-        std::cerr << "\nDistance 4:\n";
-    connexionEntreNiveau(1, 1);
+        std::cerr << "\nDistance " << distance << ":\n";
+}
+
+void Traitement::joindreDistance(int distance)
+{
+    afficherDistance(distance);
+    const Niveaux n = niveauxDistance(distance);
+    connexionEntreNiveau(n.e, n.s);
 }
 
 namespace {
@@ -78,6 +87,7 @@ public:
     {
     }
 
+    // Not shared with the fast join, which walks the same steps over numbers: it would hide them.
     int joindre()
     {
         for (const Reaction& r : niveauEntree_)
@@ -196,6 +206,7 @@ void Traitement::rechercheInhibition()
                           || metabolitesReseau.count(champs[2]) == 0)
                           return;
                       const Inhibiteur inhibiteur = Inhibiteur::lireLigne(champs);
+                      // Not shared lists (ListesPartagees.h): these steps define what sharing gives.
                       for (Reaction* r : reactionsReseau) {
                           if (r->numeroEC != champs[0])
                               continue;

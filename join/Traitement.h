@@ -10,6 +10,10 @@
 
 class Recherche;
 
+// The name that the joins skip wherever they read a name; compared exactly,
+// so "h2o" is not skipped.
+inline const std::string EAU = "H2O";
+
 class Traitement {
 public:
     Recherche* rechercheTraitee = nullptr; // not owned
@@ -39,7 +43,16 @@ public:
     // inhibitor is one of the network's metabolites.
     void rechercheInhibition();
 
-    // Under -v, the sizes of the three name sets of a join.
+    // The levels that the join of a distance of 2, 3 or 4 takes: forward
+    // level e and backward level s.
+    struct Niveaux {
+        int e;
+        int s;
+    };
+    static Niveaux niveauxDistance(int distance);
+    // Under -v, the distance whose join starts, and the sizes of the three
+    // name sets of a join.
+    static void afficherDistance(int distance);
     static void afficherComptes(size_t produitsEntree, size_t substratsSortie, size_t inhibiteursSortie);
 
     // The rows of the distance switch.
@@ -47,4 +60,8 @@ public:
     void prodondeur2();
     void prodondeur3();
     void prodondeur4();
+
+private:
+    // One row of the switch above distance 1.
+    void joindreDistance(int distance);
 };

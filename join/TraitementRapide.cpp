@@ -1,6 +1,7 @@
 #include "join/TraitementRapide.h"
 
 #include "records/ErreurLecture.h"
+#include "records/ListesPartagees.h"
 #include "records/fonctions.h"
 #include "search/IndexTexte.h"
 #include "join/InsertionLiens.h"
@@ -10,7 +11,6 @@
 #include "search/ligneIllisible.h"
 
 #include <algorithm>
-#include <iostream>
 #include <span>
 #include <string_view>
 
@@ -22,33 +22,6 @@ Traitement::Traitement(Recherche& recherche) : rechercheTraitee(&recherche)
 {
     TraitementRapide(*this).executer();
 }
-
-namespace {
-
-const string EAU = "H2O";
-
-std::uint64_t cleECContexte(const Reaction& r)
-{
-    return (static_cast<std::uint64_t>(r.numeroEC.numero()) << 32) | r.contexte.numero();
-}
-
-// The EC number and qualifier of a reaction, and the identities of its two
-// inhibitor lists.
-struct CleFaite {
-    std::uint64_t ecContexte;
-    std::uint64_t s;
-    std::uint64_t ns;
-    bool operator==(const CleFaite& o) const = default;
-};
-struct HachageCleFaite {
-    std::uint64_t operator()(const CleFaite& c) const noexcept
-    {
-        return melanger(c.ecContexte) ^ melanger(c.s + 0x632be59bd9b4e019ULL * c.ns);
-    }
-    static constexpr CleFaite vide() noexcept { return {~std::uint64_t{0}, 0, 0}; }
-};
-
-} // namespace
 
 void TraitementRapide::executer()
 {
@@ -63,9 +36,9 @@ void TraitementRapide::executer()
         if (ligne == 1) {
             distance1();
         } else {
-            if (Requete::_verbose)
-                std::cerr << "\nDistance " << ligne << ":\n";
-            joindre(ligne == 4 ? 1 : 0, ligne == 2 ? 0 : 1);
+            Traitement::afficherDistance(ligne);
+            const Traitement::Niveaux n = Traitement::niveauxDistance(ligne);
+            joindre(n.e, n.s);
         }
         if (!requete.distancesInferieures)
             break;
@@ -282,7 +255,7 @@ void TraitementRapide::attacherInhibiteurs()
     // in text order: those of the qualifier, then the others.
     TablePlate<std::uint64_t, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageNombre> ajouts;
     auto ajoutsDe = [&](const Reaction& r, std::span<const Inhibiteur> pris) -> const auto& {
-        auto [ajout, premier] = ajouts.inserer(cleECContexte(r));
+        auto [ajout, premier] = ajouts.inserer(cleECContexte(r.numeroEC, r.contexte));
         if (premier) {
             vector<Inhibiteur> memes;
             vector<Inhibiteur> autres;
@@ -292,26 +265,20 @@ void TraitementRapide::attacherInhibiteurs()
         }
         return *ajout;
     };
-    // Reactions that start with the same lists, EC number and qualifier end
-    // with the same lists, built once and shared.
-    TablePlate<CleFaite, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageCleFaite> faites;
+    ListesPartagees faites;
     for (Reaction* r : t_.reactionsReseau) {
         const auto* pris = prises.parEC.trouver(r->numeroEC.numero());
         if (pris == nullptr)
             continue;
-        const auto [fait, nouveau] =
-            faites.inserer(CleFaite{cleECContexte(*r), r->inhibiteursS.identite(), r->inhibiteursNS.identite()});
-        if (nouveau) {
+        faites.attribuer(*r, [&](const Reaction& premiere) {
             const std::span<const Inhibiteur> deLEC(prises.inhibiteurs.data() + pris->first,
                                                     prises.inhibiteurs.data() + pris->second);
-            const auto& [memes, autres] = ajoutsDe(*r, deLEC);
-            ListeInhibiteurs s = r->inhibiteursS;
-            ListeInhibiteurs ns = r->inhibiteursNS;
+            const auto& [memes, autres] = ajoutsDe(premiere, deLEC);
+            ListeInhibiteurs s = premiere.inhibiteursS;
+            ListeInhibiteurs ns = premiere.inhibiteursNS;
             s.ajouter(memes);
             ns.ajouter(autres);
-            *fait = {std::move(s), std::move(ns)};
-        }
-        r->inhibiteursS = fait->first;
-        r->inhibiteursNS = fait->second;
+            return ListesPartagees::Listes{std::move(s), std::move(ns)};
+        });
     }
 }

@@ -1,5 +1,7 @@
 #include "output/FichierSortie.h"
 
+#include "query/FinExecution.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <iterator>
 
 using std::string;
@@ -196,4 +199,21 @@ FichierSortie::~FichierSortie()
         return;
     flux_.close();
     abandonnerTemporaire();
+}
+
+void signalerEcritureImpossible(const string& fichier)
+{
+    std::cerr << "Unable to write to file " << fichier << std::endl;
+}
+
+void ouvertureImpossible(const string& fichier)
+{
+    std::cerr << "Unable to open " << fichier << std::endl;
+    terminer(1);
+}
+
+void ecritureImpossible(const string& fichier)
+{
+    signalerEcritureImpossible(fichier);
+    terminer(1);
 }

@@ -11,7 +11,6 @@
 #include "records/Reaction.h"
 
 #include <charconv>
-#include <iostream>
 #include <string_view>
 
 using std::string;
@@ -100,7 +99,7 @@ bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)
 {
     FichierSortie sortie(fichier);
     if (!sortie.ouvert()) {
-        std::cerr << "Unable to write to file " << fichier << std::endl;
+        signalerEcritureImpossible(fichier);
         return false;
     }
     TamponSortie tampon(sortie.flux());
@@ -130,7 +129,7 @@ bool ecritureListeReaction(const vector<Reaction*>& reactions, string& fichier)
     }
     tampon.vider();
     if (!sortie.achever()) {
-        std::cerr << "Unable to write to file " << fichier << std::endl;
+        signalerEcritureImpossible(fichier);
         return false;
     }
     return true;

@@ -47,10 +47,6 @@ std::string ecritureCompartiment_xml();
 // An absolute form of a path, from the working directory. No stage of a run calls it (uncalled/operations.cpp).
 std::string nomAbsolu_xml(const std::string& chemin);
 
-// Reports an output file that could not be opened or written, and ends the run.
-[[noreturn]] void ouvertureImpossible(const std::string& fichier);
-[[noreturn]] void ecritureImpossible(const std::string& fichier);
-
 // The name as it may stand in an XML attribute value.
 std::string echappementXml(const std::string& nom);
 
@@ -63,8 +59,9 @@ void ecritureReseau_mto(const std::vector<Reaction*>& reactions, const std::stri
 // written is reported and false returned; the run goes on.
 bool ecritureListeReaction(const std::vector<Reaction*>& reactions, std::string& fichier);
 // Both have two forms, chosen when the program is built: the writers below,
-// which insert each piece into the stream (the reference build), and the
-// buffered ones of TexteTampon.cpp, which must write the same bytes.
+// which insert each piece into the stream (ecritureReseau_mto.cpp and
+// ecritureListe.cpp; the reference build), and the buffered ones of
+// TexteTampon.cpp, which must write the same bytes.
 void ecritureReseau_mto_flux(const std::vector<Reaction*>& reactions, const std::string& fichier);
 bool ecritureListeReaction_flux(const std::vector<Reaction*>& reactions, const std::string& fichier);
 // Writes the elements joined by separateur.

@@ -1,75 +1,15 @@
-// The -mto and -l writers as the Parts of the document describe them: each
-// piece inserted into the stream. The reference build writes with them; the
-// buffered writers of TexteTampon.cpp must write the same bytes.
+// The -mto writer in its plain form: each piece of an equation inserted
+// into the stream, the names joined by ajout_vecteur_flux (ecritureListe.cpp).
+// The reference build writes the network file with it; the buffered writer
+// of TexteTampon.cpp must write the same bytes.
 #include "output/ecritureReseau.h"
 
 #include "output/FichierSortie.h"
 
 #include "records/Reaction.h"
 
-#include <iostream>
-
 using std::string;
 using std::vector;
-
-namespace {
-
-template <typename Liste, typename Ecrire>
-void joindre(const Liste& valeurs, std::ofstream& flux, const string& separateur, Ecrire ecrire)
-{
-    for (size_t k = 0; k < valeurs.size(); ++k) {
-        if (k > 0)
-            flux << separateur;
-        ecrire(valeurs[k]);
-    }
-}
-
-// A kinetic value: "?" for a missing one, else six significant digits.
-void ecrireValeur(std::ofstream& flux, float v)
-{
-    if (v == Reaction::VALEUR_MANQUANTE)
-        flux << '?';
-    else
-        flux << static_cast<double>(v);
-}
-
-} // namespace
-
-void ajout_vecteur_flux(const vector<string>& valeurs, std::ofstream& flux, string separateur)
-{
-    joindre(valeurs, flux, separateur, [&](const string& v) { flux << v; });
-}
-
-void ajout_vecteur_flux(const ListeNoms& valeurs, std::ofstream& flux, string separateur)
-{
-    joindre(valeurs, flux, separateur, [&](const Nom& v) { flux << v; });
-}
-
-void ajout_vecteur_flux(const ListeValeurs& valeurs, std::ofstream& flux, string separateur)
-{
-    joindre(valeurs, flux, separateur, [&](float v) { ecrireValeur(flux, v); });
-}
-
-void ajout_vecteur_flux(const vector<float>& valeurs, std::ofstream& flux, string separateur)
-{
-    joindre(valeurs, flux, separateur, [&](float v) { ecrireValeur(flux, v); });
-}
-
-namespace {
-
-// A name as a term of a reactions-file column. An empty name, or one that
-// holds "|", would read back as no name or as a coefficient: it is written
-// behind the coefficient 1, which reads back as the same name.
-void ajout_noms_relisibles(const ListeNoms& noms, std::ofstream& flux)
-{
-    joindre(noms, flux, "-+-", [&](const Nom& n) {
-        if (n.empty() || n.texte().find('|') != string::npos)
-            flux << "1|";
-        flux << n;
-    });
-}
-
-} // namespace
 
 void ecritureReseau_mto_flux(const vector<Reaction*>& reactions, const string& fichier)
 {
@@ -86,32 +26,4 @@ void ecritureReseau_mto_flux(const vector<Reaction*>& reactions, const string& f
     }
     if (!sortie.achever())
         ecritureImpossible(fichier);
-}
-
-bool ecritureListeReaction_flux(const vector<Reaction*>& reactions, const string& fichier)
-{
-    FichierSortie sortie(fichier);
-    if (!sortie.ouvert()) {
-        std::cerr << "Unable to write to file " << fichier << std::endl;
-        return false;
-    }
-    std::ofstream& flux = sortie.flux();
-    for (const Reaction* r : reactions) {
-        flux << r->numeroEC << '\t' << r->nomEnzyme << '\t' << r->contexte << '\t';
-        ajout_noms_relisibles(r->substrats, flux);
-        flux << '\t';
-        ajout_noms_relisibles(r->produits, flux);
-        flux << '\t' << (r->reversible ? "r" : "?") << '\t';
-        ajout_vecteur_flux(r->km, flux, ";");
-        flux << '\t';
-        ajout_vecteur_flux(r->kcat, flux, ";");
-        flux << '\t';
-        ajout_vecteur_flux(r->ph, flux, "-");
-        flux << '\n';
-    }
-    if (!sortie.achever()) {
-        std::cerr << "Unable to write to file " << fichier << std::endl;
-        return false;
-    }
-    return true;
 }

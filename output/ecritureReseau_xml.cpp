@@ -1,9 +1,8 @@
-// The SBML writer as the Parts of the document describe it: every species
-// registered in a name-ordered table, the listOfReactions built in memory
-// with the merge scan that compares each written reaction with every later
-// one, then the document written in one pass. The reference build writes
-// documents with it; the streamed writer of SbmlFlux.cpp must write the
-// same bytes.
+// The SBML writer in its plain form: every species registered in a
+// name-ordered table, the listOfReactions built in memory with the merge
+// scan that compares each written reaction with every later one, then the
+// document written in one pass. The reference build writes documents with
+// it; the streamed writer of SbmlFlux.cpp must write the same bytes.
 #include "output/ecritureReseau.h"
 
 #include "output/FichierSortie.h"
@@ -11,7 +10,6 @@
 
 #include "records/Reaction.h"
 #include "records/fonctions.h"
-#include "query/FinExecution.h"
 
 #include <algorithm>
 #include <iostream>
@@ -159,18 +157,6 @@ void compterReactions(size_t nombre, const Interrupteurs& interrupteurs)
 {
     if (interrupteurs.verbose)
         std::cerr << "Number of reactions found: " << nombre << std::endl;
-}
-
-void ecritureImpossible(const string& fichier)
-{
-    std::cerr << "Unable to write to file " << fichier << std::endl;
-    terminer(1);
-}
-
-void ouvertureImpossible(const string& fichier)
-{
-    std::cerr << "Unable to open " << fichier << std::endl;
-    terminer(1);
 }
 
 void lecture_xml(vector<Reaction*>& reactions, string& especes, string& reactionsTexte,

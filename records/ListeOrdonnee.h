@@ -1,5 +1,5 @@
 // Ordered lists of reactions: the fast twin of the ordered insertion of
-// insertReaction (fonctions.h), used by the fast search and processing.
+// insertReaction (insertReaction.h), used by the fast search and processing.
 //
 // A list must end exactly as insertReaction leaves it: the same order, the
 // same refusals, and the same in-place sorts of the name lists of the stored

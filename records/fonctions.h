@@ -115,7 +115,3 @@ float lireValeur(std::string_view piece, const char* quoi);
 // Reads a base-10 integer the same way (optional sign, digits, rest ignored).
 // False when no digit converts or the value does not fit an int.
 bool convertirEntier(const std::string& texte, int& valeur);
-
-// The processing (join/Traitement.cpp) still reaches the ordered insertion
-// through this header.
-#include "records/insertReaction.h"
