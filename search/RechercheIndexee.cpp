@@ -1,6 +1,7 @@
 #include "search/RechercheIndexee.h"
 
 #include "records/ErreurLecture.h"
+#include "records/ListesPartagees.h"
 #include "records/fonctions.h"
 #include "search/Recherche.h"
 #include "query/Requete.h"
@@ -54,11 +55,6 @@ void rangerTable(vector<Metabolite>& table, vector<vector<Reaction*>>& attente)
             table[k].reactionsImpliquees.fusionner(attente[k]);
             vector<Reaction*>().swap(attente[k]);
         }
-}
-
-std::uint64_t cleECContexte(const Nom& ec, const Nom& contexte)
-{
-    return (static_cast<std::uint64_t>(ec.numero()) << 32) | contexte.numero();
 }
 
 } // namespace
@@ -636,13 +632,7 @@ void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, cons
     TableHachee<std::uint32_t, vector<const Inhibiteur*>> parEC;
     for (const Inhibiteur& i : liste)
         parEC[i.numeroEC.numero()].push_back(&i);
-    struct HachageTriplet {
-        std::uint64_t operator()(const std::array<std::uint64_t, 3>& t) const
-        {
-            return HachageEntier()(HachageEntier()(HachageEntier()(t[0]) ^ t[1]) ^ t[2]);
-        }
-    };
-    TableHachee<std::array<std::uint64_t, 3>, std::pair<ListeInhibiteurs, ListeInhibiteurs>, HachageTriplet> faites;
+    ListesPartagees faites;
     TableHachee<std::uint32_t, vector<Reaction*>> reactionsParEC;
     for (Reaction& r : niveau) {
         const vector<const Inhibiteur*>* inhibiteurs = parEC.trouver(r.numeroEC.numero());
@@ -650,12 +640,7 @@ void RechercheIndexee::attacherInhibiteursSorties(vector<Reaction>& niveau, cons
             continue;
         if (enregistrer)
             reactionsParEC[r.numeroEC.numero()].push_back(&r);
-        auto [fait, nouveau] = faites.inserer(
-            {cleECContexte(r.numeroEC, r.contexte), r.inhibiteursS.identite(), r.inhibiteursNS.identite()});
-        if (nouveau)
-            fait = listesCompletees(r, *inhibiteurs);
-        r.inhibiteursS = fait.first;
-        r.inhibiteursNS = fait.second;
+        faites.attribuer(r, [&](const Reaction& premiere) { return listesCompletees(premiere, *inhibiteurs); });
     }
     // Each kept record's name is recorded with every reaction of its EC
     // number, whether or not the reaction took the record; a name met again
@@ -753,18 +738,14 @@ void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const Champ
     const vector<Inhibiteur>& inhibiteurs = r_.inhibitionsSorties[static_cast<size_t>(L - 1)];
     const std::string_view colonne = champs.champs[4];
     // The raw tokens of the product column, as split at "-+-" gives them.
-    for (size_t debut = 0; debut < colonne.size();) {
-        size_t fin = colonne.find("-+-", debut);
-        if (fin == std::string_view::npos)
-            fin = colonne.size();
-        const size_t* position = inhibiteurSortieParNom_.trouver(Nom(colonne.substr(debut, fin - debut)).replie());
-        debut = fin + 3;
+    // Every further matching pair would build the same reaction, with the
+    // same outcome: the first pair decides for the line.
+    pourChaquePiece(colonne, "-+-", [&](std::string_view jeton) {
+        const size_t* position = inhibiteurSortieParNom_.trouver(Nom(jeton).replie());
         if (position == nullptr)
-            continue;
-        // Every further matching pair would build the same reaction, with
-        // the same outcome: the first pair decides for the line.
+            return true;
         if (!valide(r))
-            return;
+            return false;
         Reaction candidat = r;
         if (L == 1) {
             // The links of a record, made once for all the lines it takes.
@@ -774,6 +755,6 @@ void RechercheIndexee::rechercheReactionsProduisantInhibiteur(int L, const Champ
             candidat.recetteLiens = recette;
         }
         niveau.inserer(std::move(candidat));
-        return;
-    }
+        return false;
+    });
 }
