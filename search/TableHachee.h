@@ -1,22 +1,23 @@
 // A hash table for the search's many small lookups by number: open
 // addressing over one array of slots, the entries side by side in the order
 // they came. A lookup touches a slot and, when the slot's hash matches, its
-// entry: no node per entry, no allocation per insertion.
+// entry: no node per entry, no allocation per insertion. Unlike TablePlate
+// (records/), whose entries sit in its slots and which is never walked, its
+// entries can be walked, in the order they came, so that a walk follows the
+// data and never the hash.
 #pragma once
+
+#include "records/TablePlate.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-// Numbers (name numbers, pairs of them, identities) hash by multiplication.
+// Numbers (name numbers, pairs of them, identities) hash as the flat table
+// of the ordered lists hashes them.
 struct HachageEntier {
-    std::uint64_t operator()(std::uint64_t cle) const
-    {
-        cle ^= cle >> 31;
-        cle *= 0x9e3779b97f4a7c15ULL;
-        return cle ^ (cle >> 29);
-    }
+    std::uint64_t operator()(std::uint64_t cle) const { return melanger(cle); }
 };
 
 template <typename Cle, typename Valeur, typename Hachage = HachageEntier>
