@@ -1,8 +1,10 @@
 #include "records/Nom.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -13,6 +15,14 @@ namespace {
 class Table {
 public:
     Table() { recommencer(); }
+
+    // Names are made on one thread only, the one that made the table: the
+    // steps of the search that run on several threads only look names up
+    // (trouver), and they are free of races only because of that.
+    void verifierFil() const
+    {
+        assert(std::this_thread::get_id() == fil_ && "a name was made off the thread that holds the table of names");
+    }
 
     const Nom::Entree* trouver(std::string_view texte) const { return trouver(texte, hacher(texte)); }
 
@@ -26,6 +36,7 @@ public:
 
     const Nom::Entree* ajouter(std::string_view texte, std::uint64_t hash)
     {
+        verifierFil();
         const std::size_t k = place(texte, hash);
         if (cases_[k] != 0)
             return entrees_[(cases_[k] & 0xffffffffu) - 1];
@@ -64,6 +75,7 @@ public:
     }
 
 private:
+    std::thread::id fil_ = std::this_thread::get_id();
     std::deque<Nom::Entree> stock_;
     std::vector<const Nom::Entree*> entrees_; // by number
     std::vector<std::string_view> vues_;      // by number

@@ -123,6 +123,10 @@ const Postings& IndexEmpreintes::lignes(std::uint64_t cle) const
 
 void enTranches(size_t n, size_t parTranche, const std::function<void(size_t, size_t, size_t)>& travail)
 {
+    // The slices run at the same time and share the table of names: they
+    // are free of races only because none of them makes a Nom (they look
+    // names up, which writes nothing). A debug build stops at once when a
+    // Nom is made off the main thread (records/Nom.cpp).
     const size_t tranches = (n + parTranche - 1) / parTranche;
     std::atomic<size_t> suivante{0};
     auto travailler = [&] {

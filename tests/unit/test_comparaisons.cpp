@@ -10,6 +10,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using std::string;
@@ -71,6 +72,31 @@ TEST(Nom, OrdersAsItsTextBytesUnsigned)
             EXPECT_EQ(obtenu == 0, attendu == 0) << a << " / " << b;
             EXPECT_EQ(Nom(a) < Nom(b), attendu < 0) << a << " / " << b;
         }
+}
+
+TEST(NomDeathTest, ANameMadeOffTheMainThreadStopsADebugBuild)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is part of debug builds only";
+#else
+    // The parallel steps of the search only look names up; one that made a
+    // name would race with the others.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            const Nom principal("made on the main thread");
+            std::thread([] { Nom("made on a worker thread"); }).join();
+        },
+        "off the thread");
+    // Looking a name up off the main thread is allowed.
+    const Nom connu("a known name");
+    bool trouve = false;
+    std::thread([&] {
+        Nom n;
+        trouve = Nom::trouver("a known name", n) && n == connu;
+    }).join();
+    EXPECT_TRUE(trouve);
+#endif
 }
 
 TEST(MemeContenu, SortsCaseSensitivelyThenComparesIgnoringCase)
