@@ -19,6 +19,7 @@
 #include "output/TamponSortie.h"
 
 #include "records/Reaction.h"
+#include "records/TablePlate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,13 +27,34 @@
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 using std::map;
 using std::string;
 using std::vector;
 
 namespace {
+
+// The first eight bytes of a text as a big-endian number, 0 past its end:
+// texts whose prefixes differ order as their prefixes do.
+std::uint64_t prefixeNom(std::string_view texte)
+{
+    std::uint64_t prefixe = 0;
+    for (size_t k = 0; k < 8; ++k)
+        prefixe = (prefixe << 8) | (k < texte.size() ? static_cast<unsigned char>(texte[k]) : 0u);
+    return prefixe;
+}
+
+// Whether echappementXml leaves a text as it is: printable ASCII with no
+// markup character.
+bool sansEchappement(std::string_view texte)
+{
+    for (const char c : texte) {
+        const auto o = static_cast<unsigned char>(c);
+        if (o < 0x20 || o >= 0x7f || c == '&' || c == '<' || c == '>' || c == '"')
+            return false;
+    }
+    return true;
+}
 
 // A species identifier, "s" and the species number, held in place.
 struct Identifiant {
@@ -67,7 +89,7 @@ public:
     }
     void enregistrer(const ListeInhibiteurs& liste)
     {
-        if (!listesVues_.insert(liste.identite()).second)
+        if (!listesVues_.inserer(liste.identite()))
             return;
         for (const Inhibiteur& i : liste)
             enregistrer(i.nom);
@@ -89,21 +111,41 @@ public:
     std::string_view id(const Nom& nom) const { return id(numero(nom)); }
 
     // Writes the listOfSpecies, as texteEspeces writes it from the
-    // name-ordered table.
+    // name-ordered table. The sort compares the first bytes of the names
+    // held beside their numbers, and reads the names only on a tie.
     void ecrire(TamponSortie& sortie) const
     {
         if (noms_.empty())
             return;
-        vector<std::uint32_t> ordre(noms_.size());
+        struct Rang {
+            std::uint64_t prefixe;
+            std::uint32_t k;
+        };
+        vector<Rang> ordre(noms_.size());
         for (std::uint32_t k = 0; k < ordre.size(); ++k)
-            ordre[k] = k;
-        std::sort(ordre.begin(), ordre.end(), [&](std::uint32_t a, std::uint32_t b) { return noms_[a] < noms_[b]; });
+            ordre[k] = {prefixeNom(noms_[k].vue()), k};
+        std::sort(ordre.begin(), ordre.end(), [&](const Rang& a, const Rang& b) {
+            if (a.prefixe != b.prefixe)
+                return a.prefixe < b.prefixe;
+            return noms_[a.k] < noms_[b.k];
+        });
         sortie.ajouter(OUVERTURE_ESPECES);
-        string ligne;
-        for (std::uint32_t k : ordre) {
-            ligne.clear();
-            ligneEspece(ligne, string(ids_[k].vue()), noms_[k]);
-            sortie.ajouter(ligne);
+        for (const Rang& rang : ordre) {
+            const std::string_view nom = noms_[rang.k].vue();
+            if (sansEchappement(nom)) {
+                char* p = sortie.reserver(DEBUT_ESPECE.size() + ids_[rang.k].taille + NOM_ESPECE.size() + nom.size()
+                                          + FIN_ESPECE.size());
+                p = copier(p, DEBUT_ESPECE);
+                p = copier(p, ids_[rang.k].vue());
+                p = copier(p, NOM_ESPECE);
+                p = copier(p, nom);
+                p = copier(p, FIN_ESPECE);
+                sortie.avancer(p);
+            } else {
+                string ligne;
+                ligneEspece(ligne, string(ids_[rang.k].vue()), noms_[rang.k]);
+                sortie.ajouter(ligne);
+            }
         }
         sortie.ajouter(FERMETURE_ESPECES);
     }
@@ -113,7 +155,7 @@ private:
     vector<std::uint32_t> numeros_; // by name number: the species number, 0 for none yet
     vector<Nom> noms_;              // by species number - 1
     vector<Identifiant> ids_;       // likewise
-    std::unordered_set<std::uint64_t> listesVues_;
+    EnsemblePlat<std::uint64_t, HachageNombre> listesVues_; // by identity, never reused
 };
 
 // The inhibitor names of a reaction, each list in name order, as
@@ -166,45 +208,59 @@ struct Fusion {
     size_t ecrites = 0;
 };
 
-// What memeReaction and the sizes that memeInhibiteurs first compares look at.
+// What memeReaction and the sizes that memeInhibiteurs first compares look
+// at, with the place of the reaction in the list.
 struct CleFusion {
     std::uint64_t substrats;
     std::uint64_t produits;
     size_t inhibiteursNS;
     size_t inhibiteursS;
-    bool operator==(const CleFusion&) const = default;
-};
-
-struct HachageCleFusion {
-    size_t operator()(const CleFusion& c) const
+    size_t k;
+    auto operator<=>(const CleFusion&) const = default;
+    bool memeGroupe(const CleFusion& o) const
     {
-        return c.substrats ^ (c.produits * 0x9e3779b97f4a7c15ULL) ^ (c.inhibiteursNS << 20) ^ c.inhibiteursS;
+        return substrats == o.substrats && produits == o.produits && inhibiteursNS == o.inhibiteursNS
+            && inhibiteursS == o.inhibiteursS;
     }
 };
 
 // The reactions by group of equal names and equal inhibitor list sizes, each
-// group in list order: a reaction can only be merged with a member of its
-// own group.
+// group in list order, the groups of one reaction left out: a reaction can
+// only be merged with a member of its own group. The keys are sorted rather
+// than hashed, so that the many reactions alone in their group cost no
+// group of their own.
 vector<vector<size_t>> groupesFusion(const vector<Reaction*>& reactions)
 {
-    std::unordered_map<CleFusion, vector<size_t>, HachageCleFusion> parCle; // the groups of each key
-    vector<vector<size_t>> groupes;
+    vector<CleFusion> cles(reactions.size());
     for (size_t k = 0; k < reactions.size(); ++k) {
         const Reaction& r = *reactions[k];
-        vector<size_t>& candidats = parCle[{r.empreinteSubstrats(), r.empreinteProduits(), r.inhibiteursNS.size(),
-                                            r.inhibiteursS.size()}];
-        // Equal fingerprints almost always mean equal names; the names tell.
-        auto groupe = std::find_if(candidats.begin(), candidats.end(), [&](size_t g) {
-            const Reaction& premier = *reactions[groupes[g].front()];
-            return Reaction::memesNoms(premier.substrats, r.substrats)
-                && Reaction::memesNoms(premier.produits, r.produits);
-        });
-        if (groupe == candidats.end()) {
-            candidats.push_back(groupes.size());
-            groupes.emplace_back();
-            groupe = std::prev(candidats.end());
+        cles[k] = {r.empreinteSubstrats(), r.empreinteProduits(), r.inhibiteursNS.size(), r.inhibiteursS.size(), k};
+    }
+    std::sort(cles.begin(), cles.end());
+    vector<vector<size_t>> groupes;
+    vector<vector<size_t>> serie; // the groups of one key, in the order their first members come
+    for (size_t debut = 0, fin; debut < cles.size(); debut = fin) {
+        for (fin = debut + 1; fin < cles.size() && cles[fin].memeGroupe(cles[debut]); ++fin) {
         }
-        groupes[*groupe].push_back(k);
+        if (fin - debut < 2)
+            continue;
+        // Equal fingerprints almost always mean equal names; the names tell.
+        serie.clear();
+        for (size_t c = debut; c < fin; ++c) {
+            const Reaction& r = *reactions[cles[c].k];
+            auto groupe = std::find_if(serie.begin(), serie.end(), [&](const vector<size_t>& g) {
+                const Reaction& premier = *reactions[g.front()];
+                return Reaction::memesNoms(premier.substrats, r.substrats)
+                    && Reaction::memesNoms(premier.produits, r.produits);
+            });
+            if (groupe == serie.end())
+                serie.emplace_back(1, cles[c].k);
+            else
+                groupe->push_back(cles[c].k);
+        }
+        for (vector<size_t>& g : serie)
+            if (g.size() >= 2)
+                groupes.push_back(std::move(g));
     }
     return groupes;
 }
@@ -256,12 +312,12 @@ public:
     };
     Lignes de(const Reaction& R)
     {
-        auto [it, nouveau] = parListes_.try_emplace({R.inhibiteursS.identite(), R.inhibiteursNS.identite()});
+        auto [plageTrouvee, nouveau] = parListes_.inserer({R.inhibiteursS.identite(), R.inhibiteursNS.identite()});
+        Plage& plage = *plageTrouvee;
         if (nouveau) {
             // Identifiers are "s" and digits, so the case-insensitive test of
             // whether one is already written is a test of the species number.
             ++passage_;
-            Plage& plage = it->second;
             plage.debut = numeros_.size();
             for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
                 for (const Inhibiteur& i : *liste) {
@@ -276,7 +332,6 @@ public:
                 }
             plage.fin = numeros_.size();
         }
-        const Plage& plage = it->second;
         return {plage.octets, numeros_.data() + plage.debut, numeros_.data() + plage.fin};
     }
     // The line of a species.
@@ -296,10 +351,15 @@ public:
     }
 
 private:
+    // The identities of a pair of lists, never reused.
     struct HachagePaire {
-        size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const
+        std::uint64_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const noexcept
         {
-            return std::hash<std::uint64_t>()(p.first * 0x9e3779b97f4a7c15ULL ^ p.second);
+            return p.first * 0x9e3779b97f4a7c15ULL ^ p.second;
+        }
+        static constexpr std::pair<std::uint64_t, std::uint64_t> vide() noexcept
+        {
+            return {~std::uint64_t{0}, ~std::uint64_t{0}};
         }
     };
     struct Plage {
@@ -313,7 +373,7 @@ private:
     };
     const Especes& especes_;
     const string& debut_;
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, Plage, HachagePaire> parListes_;
+    TablePlate<std::pair<std::uint64_t, std::uint64_t>, Plage, HachagePaire> parListes_;
     vector<std::uint32_t> numeros_; // the species of every pair, pair after pair
     vector<std::uint32_t> vus_;     // by species number: the pass that last met it
     std::uint32_t passage_ = 0;
