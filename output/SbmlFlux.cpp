@@ -10,7 +10,9 @@
 // writes the document as it builds it rather than holding it whole: the
 // network of a large database makes gigabytes of it. Each reaction goes
 // into one large buffer in a single pass, and the inhibitor lines, which
-// make most of such a document, are made once per species. The
+// make most of such a document, are made once per species. The species
+// lines and the reaction elements are made on all cores, slice by slice,
+// and written in order (making them reads names and creates none). The
 // differential family "merge" aims at it.
 #include "output/ecritureReseau.h"
 
@@ -20,6 +22,8 @@
 
 #include "records/Reaction.h"
 #include "records/TablePlate.h"
+
+#include "search/IndexTexte.h"
 
 #include <algorithm>
 #include <charconv>
@@ -112,41 +116,54 @@ public:
 
     // Writes the listOfSpecies, as texteEspeces writes it from the
     // name-ordered table. The sort compares the first bytes of the names
-    // held beside their numbers, and reads the names only on a tie.
+    // held beside their numbers, and reads the names only on a tie; the
+    // lines are made on all cores, each slice of the order into its own
+    // text (reading names creates none), and go out in order.
     void ecrire(TamponSortie& sortie) const
     {
         if (noms_.empty())
             return;
         struct Rang {
-            std::uint64_t prefixe;
+            std::uint64_t debut;
+            std::uint64_t suite;
             std::uint32_t k;
         };
+        constexpr size_t PAR_TRANCHE = 1 << 14;
         vector<Rang> ordre(noms_.size());
-        for (std::uint32_t k = 0; k < ordre.size(); ++k)
-            ordre[k] = {prefixeNom(noms_[k].vue()), k};
+        enTranches(ordre.size(), PAR_TRANCHE, [&](size_t, size_t debut, size_t fin) {
+            for (size_t k = debut; k < fin; ++k) {
+                const std::string_view nom = noms_[k].vue();
+                ordre[k] = {prefixeNom(nom), prefixeNom(nom.size() > 8 ? nom.substr(8) : std::string_view()),
+                            static_cast<std::uint32_t>(k)};
+            }
+        });
         std::sort(ordre.begin(), ordre.end(), [&](const Rang& a, const Rang& b) {
-            if (a.prefixe != b.prefixe)
-                return a.prefixe < b.prefixe;
+            if (a.debut != b.debut)
+                return a.debut < b.debut;
+            if (a.suite != b.suite)
+                return a.suite < b.suite;
             return noms_[a.k] < noms_[b.k];
         });
-        sortie.ajouter(OUVERTURE_ESPECES);
-        for (const Rang& rang : ordre) {
-            const std::string_view nom = noms_[rang.k].vue();
-            if (sansEchappement(nom)) {
-                char* p = sortie.reserver(DEBUT_ESPECE.size() + ids_[rang.k].taille + NOM_ESPECE.size() + nom.size()
-                                          + FIN_ESPECE.size());
-                p = copier(p, DEBUT_ESPECE);
-                p = copier(p, ids_[rang.k].vue());
-                p = copier(p, NOM_ESPECE);
-                p = copier(p, nom);
-                p = copier(p, FIN_ESPECE);
-                sortie.avancer(p);
-            } else {
-                string ligne;
-                ligneEspece(ligne, string(ids_[rang.k].vue()), noms_[rang.k]);
-                sortie.ajouter(ligne);
+        vector<string> textes((ordre.size() + PAR_TRANCHE - 1) / PAR_TRANCHE);
+        enTranches(ordre.size(), PAR_TRANCHE, [&](size_t tranche, size_t debut, size_t fin) {
+            string& texte = textes[tranche];
+            for (size_t r = debut; r < fin; ++r) {
+                const std::uint32_t k = ordre[r].k;
+                const std::string_view nom = noms_[k].vue();
+                if (sansEchappement(nom)) {
+                    texte += DEBUT_ESPECE;
+                    texte += ids_[k].vue();
+                    texte += NOM_ESPECE;
+                    texte += nom;
+                    texte += FIN_ESPECE;
+                } else {
+                    ligneEspece(texte, string(ids_[k].vue()), noms_[k]);
+                }
             }
-        }
+        });
+        sortie.ajouter(OUVERTURE_ESPECES);
+        for (const string& texte : textes)
+            sortie.ajouter(texte);
         sortie.ajouter(FERMETURE_ESPECES);
     }
 
@@ -304,11 +321,12 @@ class LignesInhibiteurs {
 public:
     LignesInhibiteurs(const Especes& especes, const string& debut) : especes_(especes), debut_(debut) {}
 
-    // The bytes that the lines of R take, and their species.
+    // The bytes that the lines of R take, and the places of their species
+    // in numeros(); every line of them is made.
     struct Lignes {
         size_t octets = 0;
-        const std::uint32_t* debut = nullptr;
-        const std::uint32_t* fin = nullptr;
+        size_t debut = 0;
+        size_t fin = 0;
     };
     Lignes de(const Reaction& R)
     {
@@ -332,7 +350,15 @@ public:
                 }
             plage.fin = numeros_.size();
         }
-        return {plage.octets, numeros_.data() + plage.debut, numeros_.data() + plage.fin};
+        return {plage.octets, plage.debut, plage.fin};
+    }
+    const std::uint32_t* numeros() const { return numeros_.data(); }
+    // The line of a species whose line is made: reads only, so that the
+    // lines of many reactions can be copied at once.
+    std::string_view ligneFaite(std::uint32_t numero) const
+    {
+        const Place& place = places_[numero];
+        return std::string_view(texte_).substr(place.debut, place.taille);
     }
     // The line of a species.
     std::string_view ligne(std::uint32_t numero)
@@ -411,16 +437,32 @@ void ecrireReactions(TamponSortie& sortie, const vector<Reaction*>& reactions, c
         p = copier(p, especes.id(cleEnzyme(r, interrupteurs)));
         return copier(p, FIN_ENZYME);
     };
-    sortie.ajouter(OUVERTURE_REACTIONS);
+    // First, on one thread, the inhibitor lines of every written reaction
+    // and the room its element may take; then the elements are made on all
+    // cores, slice by slice, each slice into its own buffer, and the
+    // buffers go out in list order, a batch of slices at a time.
+    struct AEcrire {
+        size_t k;
+        LignesInhibiteurs::Lignes lignes;
+        size_t borne;
+    };
+    vector<AEcrire> ecrites;
+    ecrites.reserve(fusion.ecrites);
     for (size_t k = 0; k < reactions.size(); ++k) {
         if (fusion.fusionnee[k])
             continue;
         const Reaction* R = reactions[k];
         const LignesInhibiteurs::Lignes lignes = inhibiteurs.de(*R);
         const size_t lignesBornees = R->substrats.size() + R->produits.size() + fusion.absorbees[k].size() + 8;
-        char* p = sortie.reserver(lignesBornees * ligneMax + lignes.octets);
+        ecrites.push_back({k, lignes, lignesBornees * ligneMax + lignes.octets});
+    }
+    const std::uint32_t* numeros = inhibiteurs.numeros();
+    const int premierId = compteurId;
+    auto ecrire = [&](char* p, size_t e) {
+        const size_t k = ecrites[e].k;
+        const Reaction* R = reactions[k];
         p = copier(p, DEBUT_REACTION);
-        p = std::to_chars(p, p + 16, ++compteurId).ptr;
+        p = std::to_chars(p, p + 16, premierId + 1 + static_cast<int>(e)).ptr;
         p = copier(p, R->reversible ? REACTION_REVERSIBLE : REACTION_IRREVERSIBLE);
         p = references(p, R->substrats, REACTIFS);
         p = references(p, R->produits, PRODUITS);
@@ -434,10 +476,65 @@ void ecrireReactions(TamponSortie& sortie, const vector<Reaction*>& reactions, c
                 ecEcrits.push_back(O->numeroEC);
             }
         }
-        for (const std::uint32_t* n = lignes.debut; n != lignes.fin; ++n)
-            p = copier(p, inhibiteurs.ligne(*n));
-        p = copier(p, FERMETURE_REACTION);
-        sortie.avancer(p);
+        const LignesInhibiteurs::Lignes& lignes = ecrites[e].lignes;
+        for (size_t n = lignes.debut; n != lignes.fin; ++n)
+            p = copier(p, inhibiteurs.ligneFaite(numeros[n]));
+        return copier(p, FERMETURE_REACTION);
+    };
+    compteurId += static_cast<int>(ecrites.size());
+
+    // The slices: consecutive reactions up to about a megabyte, and batches
+    // of slices up to 64 megabytes. A small document is cut into a few
+    // small slices and batches too, so that the differential check, whose
+    // cases are small, meets their seams; where they fall depends only on
+    // the list.
+    size_t total = 0;
+    for (const AEcrire& a : ecrites)
+        total += a.borne;
+    const size_t OCTETS_TRANCHE = std::clamp<size_t>(total / 64, 2048, size_t{1} << 20);
+    const size_t OCTETS_LOT = std::clamp<size_t>(total / 4, 8192, size_t{64} << 20);
+    struct Tranche {
+        size_t debut;
+        size_t fin;
+        size_t borne;
+    };
+    vector<Tranche> tranches;
+    for (size_t e = 0; e < ecrites.size();) {
+        Tranche t{e, e, 0};
+        while (t.fin < ecrites.size() && (t.fin == t.debut || t.borne < OCTETS_TRANCHE))
+            t.borne += ecrites[t.fin++].borne;
+        tranches.push_back(t);
+        e = t.fin;
+    }
+    sortie.ajouter(OUVERTURE_REACTIONS);
+    vector<std::unique_ptr<char[]>> tampons;
+    vector<size_t> capacites;
+    vector<size_t> tailles;
+    for (size_t lot = 0; lot < tranches.size();) {
+        size_t finLot = lot;
+        for (size_t octets = 0; finLot < tranches.size() && (finLot == lot || octets < OCTETS_LOT); ++finLot)
+            octets += tranches[finLot].borne;
+        const size_t nombre = finLot - lot;
+        if (tampons.size() < nombre) {
+            tampons.resize(nombre);
+            capacites.resize(nombre, 0);
+            tailles.resize(nombre, 0);
+        }
+        for (size_t i = 0; i < nombre; ++i)
+            if (capacites[i] < tranches[lot + i].borne) {
+                capacites[i] = tranches[lot + i].borne;
+                tampons[i].reset(new char[capacites[i]]);
+            }
+        enTranches(nombre, 1, [&](size_t i, size_t, size_t) {
+            const Tranche& t = tranches[lot + i];
+            char* p = tampons[i].get();
+            for (size_t e = t.debut; e < t.fin; ++e)
+                p = ecrire(p, e);
+            tailles[i] = static_cast<size_t>(p - tampons[i].get());
+        });
+        for (size_t i = 0; i < nombre; ++i)
+            sortie.ajouter(std::string_view(tampons[i].get(), tailles[i]));
+        lot = finLot;
     }
     sortie.ajouter(FERMETURE_REACTIONS);
 }
