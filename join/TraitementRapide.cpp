@@ -206,21 +206,39 @@ Prises inhibitionsPrises(Requete& requete, const EnsembleNumeros& nomsReactions,
     vector<Inhibiteur> lues;
     vector<std::pair<std::uint32_t, std::uint32_t>> ecs; // EC number, place in lues
     const LignesTexte lignes(requete.fluxInhibitions.view());
-    for (size_t k = 0; k < lignes.taille(); ++k) {
-        const ChampsLigne champs = decouperLigne(lignes.ligne(k));
-        // A text that no record holds names nothing of the network.
-        Nom ec;
-        Nom nom;
-        if (champs.nombre < 3 || !Nom::trouver(champs.champs[0], ec) || !nomsReactions.contient(ec.numero())
-            || !Nom::trouver(champs.champs[2], nom) || !metabolites.contient(nom.numero()))
-            continue;
-        try {
-            lues.push_back(Inhibiteur::lireLigne(champs));
-            ecs.emplace_back(ec.numero(), static_cast<std::uint32_t>(ecs.size()));
-        } catch (const ErreurLecture& e) {
-            ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
+    // The lines that name both are found on all cores (looking a text up
+    // creates no name; a text that no record holds names nothing of the
+    // network), each slice keeping its own, with the EC number; then they
+    // are read on this thread, in text order. A small file is cut into
+    // small slices too, so that the differential check meets their seams.
+    const size_t PAR_TRANCHE = std::clamp<size_t>(lignes.taille() / 8, 4, size_t{1} << 14);
+    vector<vector<std::pair<size_t, std::uint32_t>>> retenues((lignes.taille() + PAR_TRANCHE - 1) / PAR_TRANCHE);
+    auto numeroDe = [](std::string_view texte, const EnsembleNumeros& parmi, std::uint32_t& numero) {
+        const Nom::Entree* e = Nom::chercher(texte, Nom::hacher(texte));
+        if (e == nullptr || !parmi.contient(e->numero))
+            return false;
+        numero = e->numero;
+        return true;
+    };
+    enTranches(lignes.taille(), PAR_TRANCHE, [&](size_t tranche, size_t debut, size_t fin) {
+        for (size_t k = debut; k < fin; ++k) {
+            const ChampsLigne champs = decouperLigne(lignes.ligne(k));
+            std::uint32_t ec = 0;
+            std::uint32_t nom = 0;
+            if (champs.nombre >= 3 && numeroDe(champs.champs[0], nomsReactions, ec)
+                && numeroDe(champs.champs[2], metabolites, nom))
+                retenues[tranche].emplace_back(k, ec);
         }
-    }
+    });
+    for (const auto& tranche : retenues)
+        for (const auto& [k, ec] : tranche) {
+            try {
+                lues.push_back(Inhibiteur::lireLigne(decouperLigne(lignes.ligne(k))));
+                ecs.emplace_back(ec, static_cast<std::uint32_t>(ecs.size()));
+            } catch (const ErreurLecture& e) {
+                ligneIllisible(requete.fichierInhibitions, requete.lignesInhibitions, k, e);
+            }
+        }
     // By EC number, then place: text order within each EC number.
     std::sort(ecs.begin(), ecs.end());
     Prises prises;

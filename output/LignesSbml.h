@@ -81,7 +81,11 @@ void listeReferences(std::string& texte, const ListeNoms& noms, const ElementLis
 inline constexpr std::string_view OUVERTURE_ESPECES = "        <listOfSpecies>\n";
 inline constexpr std::string_view FERMETURE_ESPECES = "        </listOfSpecies>\n";
 
-// One species element of the listOfSpecies.
+// One species element of the listOfSpecies: its identifier and its
+// escaped name between these.
+inline constexpr std::string_view DEBUT_ESPECE = "            <species id=\"";
+inline constexpr std::string_view NOM_ESPECE = "\" name=\"";
+inline constexpr std::string_view FIN_ESPECE = "\" compartment=\"default\">\n            </species>\n";
 void ligneEspece(std::string& texte, const std::string& id, const std::string& nom);
 
 inline constexpr std::string_view OUVERTURE_MODIFICATEURS = "                <listOfModifiers>\n";

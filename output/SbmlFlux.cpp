@@ -10,7 +10,9 @@
 // writes the document as it builds it rather than holding it whole: the
 // network of a large database makes gigabytes of it. Each reaction goes
 // into one large buffer in a single pass, and the inhibitor lines, which
-// make most of such a document, are made once per species. The
+// make most of such a document, are made once per species. The species
+// lines and the reaction elements are made on all cores, slice by slice,
+// and written in order (making them reads names and creates none). The
 // differential family "merge" aims at it.
 #include "output/ecritureReseau.h"
 
@@ -19,6 +21,9 @@
 #include "output/TamponSortie.h"
 
 #include "records/Reaction.h"
+#include "records/TablePlate.h"
+
+#include "search/IndexTexte.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,13 +31,34 @@
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 using std::map;
 using std::string;
 using std::vector;
 
 namespace {
+
+// The first eight bytes of a text as a big-endian number, 0 past its end:
+// texts whose prefixes differ order as their prefixes do.
+std::uint64_t prefixeNom(std::string_view texte)
+{
+    std::uint64_t prefixe = 0;
+    for (size_t k = 0; k < 8; ++k)
+        prefixe = (prefixe << 8) | (k < texte.size() ? static_cast<unsigned char>(texte[k]) : 0u);
+    return prefixe;
+}
+
+// Whether echappementXml leaves a text as it is: printable ASCII with no
+// markup character.
+bool sansEchappement(std::string_view texte)
+{
+    for (const char c : texte) {
+        const auto o = static_cast<unsigned char>(c);
+        if (o < 0x20 || o >= 0x7f || c == '&' || c == '<' || c == '>' || c == '"')
+            return false;
+    }
+    return true;
+}
 
 // A species identifier, "s" and the species number, held in place.
 struct Identifiant {
@@ -67,7 +93,7 @@ public:
     }
     void enregistrer(const ListeInhibiteurs& liste)
     {
-        if (!listesVues_.insert(liste.identite()).second)
+        if (!listesVues_.inserer(liste.identite()))
             return;
         for (const Inhibiteur& i : liste)
             enregistrer(i.nom);
@@ -89,22 +115,55 @@ public:
     std::string_view id(const Nom& nom) const { return id(numero(nom)); }
 
     // Writes the listOfSpecies, as texteEspeces writes it from the
-    // name-ordered table.
+    // name-ordered table. The sort compares the first bytes of the names
+    // held beside their numbers, and reads the names only on a tie; the
+    // lines are made on all cores, each slice of the order into its own
+    // text (reading names creates none), and go out in order.
     void ecrire(TamponSortie& sortie) const
     {
         if (noms_.empty())
             return;
-        vector<std::uint32_t> ordre(noms_.size());
-        for (std::uint32_t k = 0; k < ordre.size(); ++k)
-            ordre[k] = k;
-        std::sort(ordre.begin(), ordre.end(), [&](std::uint32_t a, std::uint32_t b) { return noms_[a] < noms_[b]; });
+        struct Rang {
+            std::uint64_t debut;
+            std::uint64_t suite;
+            std::uint32_t k;
+        };
+        constexpr size_t PAR_TRANCHE = 1 << 14;
+        vector<Rang> ordre(noms_.size());
+        enTranches(ordre.size(), PAR_TRANCHE, [&](size_t, size_t debut, size_t fin) {
+            for (size_t k = debut; k < fin; ++k) {
+                const std::string_view nom = noms_[k].vue();
+                ordre[k] = {prefixeNom(nom), prefixeNom(nom.size() > 8 ? nom.substr(8) : std::string_view()),
+                            static_cast<std::uint32_t>(k)};
+            }
+        });
+        std::sort(ordre.begin(), ordre.end(), [&](const Rang& a, const Rang& b) {
+            if (a.debut != b.debut)
+                return a.debut < b.debut;
+            if (a.suite != b.suite)
+                return a.suite < b.suite;
+            return noms_[a.k] < noms_[b.k];
+        });
+        vector<string> textes((ordre.size() + PAR_TRANCHE - 1) / PAR_TRANCHE);
+        enTranches(ordre.size(), PAR_TRANCHE, [&](size_t tranche, size_t debut, size_t fin) {
+            string& texte = textes[tranche];
+            for (size_t r = debut; r < fin; ++r) {
+                const std::uint32_t k = ordre[r].k;
+                const std::string_view nom = noms_[k].vue();
+                if (sansEchappement(nom)) {
+                    texte += DEBUT_ESPECE;
+                    texte += ids_[k].vue();
+                    texte += NOM_ESPECE;
+                    texte += nom;
+                    texte += FIN_ESPECE;
+                } else {
+                    ligneEspece(texte, string(ids_[k].vue()), noms_[k]);
+                }
+            }
+        });
         sortie.ajouter(OUVERTURE_ESPECES);
-        string ligne;
-        for (std::uint32_t k : ordre) {
-            ligne.clear();
-            ligneEspece(ligne, string(ids_[k].vue()), noms_[k]);
-            sortie.ajouter(ligne);
-        }
+        for (const string& texte : textes)
+            sortie.ajouter(texte);
         sortie.ajouter(FERMETURE_ESPECES);
     }
 
@@ -113,7 +172,7 @@ private:
     vector<std::uint32_t> numeros_; // by name number: the species number, 0 for none yet
     vector<Nom> noms_;              // by species number - 1
     vector<Identifiant> ids_;       // likewise
-    std::unordered_set<std::uint64_t> listesVues_;
+    EnsemblePlat<std::uint64_t, HachageNombre> listesVues_; // by identity, never reused
 };
 
 // The inhibitor names of a reaction, each list in name order, as
@@ -166,45 +225,59 @@ struct Fusion {
     size_t ecrites = 0;
 };
 
-// What memeReaction and the sizes that memeInhibiteurs first compares look at.
+// What memeReaction and the sizes that memeInhibiteurs first compares look
+// at, with the place of the reaction in the list.
 struct CleFusion {
     std::uint64_t substrats;
     std::uint64_t produits;
     size_t inhibiteursNS;
     size_t inhibiteursS;
-    bool operator==(const CleFusion&) const = default;
-};
-
-struct HachageCleFusion {
-    size_t operator()(const CleFusion& c) const
+    size_t k;
+    auto operator<=>(const CleFusion&) const = default;
+    bool memeGroupe(const CleFusion& o) const
     {
-        return c.substrats ^ (c.produits * 0x9e3779b97f4a7c15ULL) ^ (c.inhibiteursNS << 20) ^ c.inhibiteursS;
+        return substrats == o.substrats && produits == o.produits && inhibiteursNS == o.inhibiteursNS
+            && inhibiteursS == o.inhibiteursS;
     }
 };
 
 // The reactions by group of equal names and equal inhibitor list sizes, each
-// group in list order: a reaction can only be merged with a member of its
-// own group.
+// group in list order, the groups of one reaction left out: a reaction can
+// only be merged with a member of its own group. The keys are sorted rather
+// than hashed, so that the many reactions alone in their group cost no
+// group of their own.
 vector<vector<size_t>> groupesFusion(const vector<Reaction*>& reactions)
 {
-    std::unordered_map<CleFusion, vector<size_t>, HachageCleFusion> parCle; // the groups of each key
-    vector<vector<size_t>> groupes;
+    vector<CleFusion> cles(reactions.size());
     for (size_t k = 0; k < reactions.size(); ++k) {
         const Reaction& r = *reactions[k];
-        vector<size_t>& candidats = parCle[{r.empreinteSubstrats(), r.empreinteProduits(), r.inhibiteursNS.size(),
-                                            r.inhibiteursS.size()}];
-        // Equal fingerprints almost always mean equal names; the names tell.
-        auto groupe = std::find_if(candidats.begin(), candidats.end(), [&](size_t g) {
-            const Reaction& premier = *reactions[groupes[g].front()];
-            return Reaction::memesNoms(premier.substrats, r.substrats)
-                && Reaction::memesNoms(premier.produits, r.produits);
-        });
-        if (groupe == candidats.end()) {
-            candidats.push_back(groupes.size());
-            groupes.emplace_back();
-            groupe = std::prev(candidats.end());
+        cles[k] = {r.empreinteSubstrats(), r.empreinteProduits(), r.inhibiteursNS.size(), r.inhibiteursS.size(), k};
+    }
+    std::sort(cles.begin(), cles.end());
+    vector<vector<size_t>> groupes;
+    vector<vector<size_t>> serie; // the groups of one key, in the order their first members come
+    for (size_t debut = 0, fin; debut < cles.size(); debut = fin) {
+        for (fin = debut + 1; fin < cles.size() && cles[fin].memeGroupe(cles[debut]); ++fin) {
         }
-        groupes[*groupe].push_back(k);
+        if (fin - debut < 2)
+            continue;
+        // Equal fingerprints almost always mean equal names; the names tell.
+        serie.clear();
+        for (size_t c = debut; c < fin; ++c) {
+            const Reaction& r = *reactions[cles[c].k];
+            auto groupe = std::find_if(serie.begin(), serie.end(), [&](const vector<size_t>& g) {
+                const Reaction& premier = *reactions[g.front()];
+                return Reaction::memesNoms(premier.substrats, r.substrats)
+                    && Reaction::memesNoms(premier.produits, r.produits);
+            });
+            if (groupe == serie.end())
+                serie.emplace_back(1, cles[c].k);
+            else
+                groupe->push_back(cles[c].k);
+        }
+        for (vector<size_t>& g : serie)
+            if (g.size() >= 2)
+                groupes.push_back(std::move(g));
     }
     return groupes;
 }
@@ -248,20 +321,21 @@ class LignesInhibiteurs {
 public:
     LignesInhibiteurs(const Especes& especes, const string& debut) : especes_(especes), debut_(debut) {}
 
-    // The bytes that the lines of R take, and their species.
+    // The bytes that the lines of R take, and the places of their species
+    // in numeros(); every line of them is made.
     struct Lignes {
         size_t octets = 0;
-        const std::uint32_t* debut = nullptr;
-        const std::uint32_t* fin = nullptr;
+        size_t debut = 0;
+        size_t fin = 0;
     };
     Lignes de(const Reaction& R)
     {
-        auto [it, nouveau] = parListes_.try_emplace({R.inhibiteursS.identite(), R.inhibiteursNS.identite()});
+        auto [plageTrouvee, nouveau] = parListes_.inserer({R.inhibiteursS.identite(), R.inhibiteursNS.identite()});
+        Plage& plage = *plageTrouvee;
         if (nouveau) {
             // Identifiers are "s" and digits, so the case-insensitive test of
             // whether one is already written is a test of the species number.
             ++passage_;
-            Plage& plage = it->second;
             plage.debut = numeros_.size();
             for (const ListeInhibiteurs* liste : {&R.inhibiteursS, &R.inhibiteursNS})
                 for (const Inhibiteur& i : *liste) {
@@ -276,8 +350,15 @@ public:
                 }
             plage.fin = numeros_.size();
         }
-        const Plage& plage = it->second;
-        return {plage.octets, numeros_.data() + plage.debut, numeros_.data() + plage.fin};
+        return {plage.octets, plage.debut, plage.fin};
+    }
+    const std::uint32_t* numeros() const { return numeros_.data(); }
+    // The line of a species whose line is made: reads only, so that the
+    // lines of many reactions can be copied at once.
+    std::string_view ligneFaite(std::uint32_t numero) const
+    {
+        const Place& place = places_[numero];
+        return std::string_view(texte_).substr(place.debut, place.taille);
     }
     // The line of a species.
     std::string_view ligne(std::uint32_t numero)
@@ -296,10 +377,15 @@ public:
     }
 
 private:
+    // The identities of a pair of lists, never reused.
     struct HachagePaire {
-        size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const
+        std::uint64_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const noexcept
         {
-            return std::hash<std::uint64_t>()(p.first * 0x9e3779b97f4a7c15ULL ^ p.second);
+            return p.first * 0x9e3779b97f4a7c15ULL ^ p.second;
+        }
+        static constexpr std::pair<std::uint64_t, std::uint64_t> vide() noexcept
+        {
+            return {~std::uint64_t{0}, ~std::uint64_t{0}};
         }
     };
     struct Plage {
@@ -313,7 +399,7 @@ private:
     };
     const Especes& especes_;
     const string& debut_;
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, Plage, HachagePaire> parListes_;
+    TablePlate<std::pair<std::uint64_t, std::uint64_t>, Plage, HachagePaire> parListes_;
     vector<std::uint32_t> numeros_; // the species of every pair, pair after pair
     vector<std::uint32_t> vus_;     // by species number: the pass that last met it
     std::uint32_t passage_ = 0;
@@ -351,16 +437,32 @@ void ecrireReactions(TamponSortie& sortie, const vector<Reaction*>& reactions, c
         p = copier(p, especes.id(cleEnzyme(r, interrupteurs)));
         return copier(p, FIN_ENZYME);
     };
-    sortie.ajouter(OUVERTURE_REACTIONS);
+    // First, on one thread, the inhibitor lines of every written reaction
+    // and the room its element may take; then the elements are made on all
+    // cores, slice by slice, each slice into its own buffer, and the
+    // buffers go out in list order, a batch of slices at a time.
+    struct AEcrire {
+        size_t k;
+        LignesInhibiteurs::Lignes lignes;
+        size_t borne;
+    };
+    vector<AEcrire> ecrites;
+    ecrites.reserve(fusion.ecrites);
     for (size_t k = 0; k < reactions.size(); ++k) {
         if (fusion.fusionnee[k])
             continue;
         const Reaction* R = reactions[k];
         const LignesInhibiteurs::Lignes lignes = inhibiteurs.de(*R);
         const size_t lignesBornees = R->substrats.size() + R->produits.size() + fusion.absorbees[k].size() + 8;
-        char* p = sortie.reserver(lignesBornees * ligneMax + lignes.octets);
+        ecrites.push_back({k, lignes, lignesBornees * ligneMax + lignes.octets});
+    }
+    const std::uint32_t* numeros = inhibiteurs.numeros();
+    const int premierId = compteurId;
+    auto ecrire = [&](char* p, size_t e) {
+        const size_t k = ecrites[e].k;
+        const Reaction* R = reactions[k];
         p = copier(p, DEBUT_REACTION);
-        p = std::to_chars(p, p + 16, ++compteurId).ptr;
+        p = std::to_chars(p, p + 16, premierId + 1 + static_cast<int>(e)).ptr;
         p = copier(p, R->reversible ? REACTION_REVERSIBLE : REACTION_IRREVERSIBLE);
         p = references(p, R->substrats, REACTIFS);
         p = references(p, R->produits, PRODUITS);
@@ -374,10 +476,65 @@ void ecrireReactions(TamponSortie& sortie, const vector<Reaction*>& reactions, c
                 ecEcrits.push_back(O->numeroEC);
             }
         }
-        for (const std::uint32_t* n = lignes.debut; n != lignes.fin; ++n)
-            p = copier(p, inhibiteurs.ligne(*n));
-        p = copier(p, FERMETURE_REACTION);
-        sortie.avancer(p);
+        const LignesInhibiteurs::Lignes& lignes = ecrites[e].lignes;
+        for (size_t n = lignes.debut; n != lignes.fin; ++n)
+            p = copier(p, inhibiteurs.ligneFaite(numeros[n]));
+        return copier(p, FERMETURE_REACTION);
+    };
+    compteurId += static_cast<int>(ecrites.size());
+
+    // The slices: consecutive reactions up to about a megabyte, and batches
+    // of slices up to 64 megabytes. A small document is cut into a few
+    // small slices and batches too, so that the differential check, whose
+    // cases are small, meets their seams; where they fall depends only on
+    // the list.
+    size_t total = 0;
+    for (const AEcrire& a : ecrites)
+        total += a.borne;
+    const size_t OCTETS_TRANCHE = std::clamp<size_t>(total / 64, 2048, size_t{1} << 20);
+    const size_t OCTETS_LOT = std::clamp<size_t>(total / 4, 8192, size_t{64} << 20);
+    struct Tranche {
+        size_t debut;
+        size_t fin;
+        size_t borne;
+    };
+    vector<Tranche> tranches;
+    for (size_t e = 0; e < ecrites.size();) {
+        Tranche t{e, e, 0};
+        while (t.fin < ecrites.size() && (t.fin == t.debut || t.borne < OCTETS_TRANCHE))
+            t.borne += ecrites[t.fin++].borne;
+        tranches.push_back(t);
+        e = t.fin;
+    }
+    sortie.ajouter(OUVERTURE_REACTIONS);
+    vector<std::unique_ptr<char[]>> tampons;
+    vector<size_t> capacites;
+    vector<size_t> tailles;
+    for (size_t lot = 0; lot < tranches.size();) {
+        size_t finLot = lot;
+        for (size_t octets = 0; finLot < tranches.size() && (finLot == lot || octets < OCTETS_LOT); ++finLot)
+            octets += tranches[finLot].borne;
+        const size_t nombre = finLot - lot;
+        if (tampons.size() < nombre) {
+            tampons.resize(nombre);
+            capacites.resize(nombre, 0);
+            tailles.resize(nombre, 0);
+        }
+        for (size_t i = 0; i < nombre; ++i)
+            if (capacites[i] < tranches[lot + i].borne) {
+                capacites[i] = tranches[lot + i].borne;
+                tampons[i].reset(new char[capacites[i]]);
+            }
+        enTranches(nombre, 1, [&](size_t i, size_t, size_t) {
+            const Tranche& t = tranches[lot + i];
+            char* p = tampons[i].get();
+            for (size_t e = t.debut; e < t.fin; ++e)
+                p = ecrire(p, e);
+            tailles[i] = static_cast<size_t>(p - tampons[i].get());
+        });
+        for (size_t i = 0; i < nombre; ++i)
+            sortie.ajouter(std::string_view(tampons[i].get(), tailles[i]));
+        lot = finLot;
     }
     sortie.ajouter(FERMETURE_REACTIONS);
 }

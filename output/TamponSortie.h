@@ -39,6 +39,12 @@ public:
     }
     void ajouter(std::string_view texte)
     {
+        if (texte.size() >= bloc_) {
+            // A large piece goes to the stream as it is, behind what is held.
+            vider();
+            flux_.write(texte.data(), static_cast<std::streamsize>(texte.size()));
+            return;
+        }
         char* p = reserver(texte.size());
         std::memcpy(p, texte.data(), texte.size());
         avancer(p + texte.size());

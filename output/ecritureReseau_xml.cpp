@@ -135,11 +135,11 @@ string ecritureCompartiment_xml()
 
 void ligneEspece(string& texte, const string& id, const string& nom)
 {
-    texte += "            <species id=\"";
+    texte += DEBUT_ESPECE;
     texte += id;
-    texte += "\" name=\"";
+    texte += NOM_ESPECE;
     texte += echappementXml(nom);
-    texte += "\" compartment=\"default\">\n            </species>\n";
+    texte += FIN_ESPECE;
 }
 
 string texteEspeces(const map<string, string>& especeToId)

@@ -13,7 +13,10 @@ document is what the family is for, so -o is always a file.
 """
 from .common import INPUTS, case_variant, encode, flatten, inhibition_line, names_argument, reaction_line
 
-NAMES = ["O2", "atp", "ATP", "adp", "NADH", "nad+", "pyruvate", "H+", "co2", "Pi"]
+# with long names that share their first bytes and a name to escape, for the
+# order of the listOfSpecies
+NAMES = ["O2", "atp", "ATP", "adp", "NADH", "nad+", "pyruvate", "H+", "co2", "Pi",
+         "D-glucose 6-phosphate", "D-glucose 1-phosphate", "D-glucose 6-phosphate dimer", "R&D <x>"]
 EC_POOL = ["1.1.1.1", "1.1.1.10", "2.7.1.1"]
 QUALIFIERS = ["Homo sapiens", "homo sapiens", "Mus musculus"]
 ENZYMES = ["dehydrogenase", "Dehydrogenase", "kinase"]
