@@ -491,6 +491,14 @@ std::shared_ptr<const RecetteLiens> RechercheIndexee::recetteUnion(SourceLiens& 
         return nullptr;
     std::sort(listes.begin(), listes.end());
     listes.erase(std::unique(listes.begin(), listes.end()), listes.end());
+    if (listes.size() == 1) {
+        if (listes.front() >= source.unionsSimples.size())
+            source.unionsSimples.resize(std::max<size_t>(listes.front() + 1, source.listes->listes.size()));
+        std::shared_ptr<const RecetteLiens>& recette = source.unionsSimples[listes.front()];
+        if (!recette)
+            recette = std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, false, std::move(listes)});
+        return recette;
+    }
     std::shared_ptr<const RecetteLiens>& recette = source.unions[listes];
     if (!recette)
         recette = std::make_shared<const RecetteLiens>(RecetteLiens{source.listes, false, std::move(listes)});

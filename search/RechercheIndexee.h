@@ -84,6 +84,9 @@ private:
         TableHachee<std::uint32_t, std::vector<std::uint32_t>> enregistrementsParNomReplie;
         // By the list ids of the union.
         TableHachee<std::vector<std::uint32_t>, std::shared_ptr<const RecetteLiens>, HachageListe> unions;
+        // The same for a union of one list (most of them), by its id: one
+        // read where the table takes three far apart.
+        std::vector<std::shared_ptr<const RecetteLiens>> unionsSimples;
     };
     std::unique_ptr<SourceLiens> liensEntrees_;
     std::unique_ptr<SourceLiens> liensSorties_;
