@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <new>
 #include <vector>
 

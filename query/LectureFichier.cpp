@@ -133,7 +133,11 @@ bool lireParDeflate(int fd, ContenuFichier& contenu)
     std::vector<unsigned char> octets;
     if (!lireOctets(fd, octets))
         return false;
-    const size_t annoncee = tailleAnnoncee(fd);
+    // The size that the last member records at the end (modulo 2^32), bounded
+    // as the stream reader bounds it: only the room to take first.
+    const size_t n = octets.size();
+    const size_t annoncee = std::min(octets[n - 4] | (octets[n - 3] << 8) | (octets[n - 2] << 16) | (size_t{octets[n - 1]} << 24),
+                                     n * 1100);
     Decompresseur dec;
     if (dec.d == nullptr)
         return false;

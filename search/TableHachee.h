@@ -52,16 +52,6 @@ public:
     }
     Valeur& operator[](const Cle& cle) { return inserer(cle).first; }
 
-    // Room for n entries without growing.
-    void reserver(size_t n)
-    {
-        entrees_.reserve(n);
-        size_t taille = 64;
-        while (taille < 2 * (n + 1))
-            taille *= 2;
-        if (taille > cases_.size())
-            agrandir(taille);
-    }
     void vider()
     {
         entrees_.clear();
