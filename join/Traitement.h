@@ -10,10 +10,6 @@
 
 class Recherche;
 
-// The name that the joins skip wherever they read a name; compared exactly,
-// so "h2o" is not skipped.
-inline const std::string EAU = "H2O";
-
 class Traitement {
 public:
     Recherche* rechercheTraitee = nullptr; // not owned

@@ -79,7 +79,7 @@ bool Reaction::lireTerme(std::string_view terme, std::string_view& nom, int& coe
     if (!convertirEntier(texteCoef, coef))
         throw ErreurLecture("invalid stoichiometric coefficient '" + texteCoef + "'");
     nom = terme.substr(barre + 1);
-    return nom != "H2O";
+    return nom != EAU;
 }
 
 void Reaction::ajouterTerme(std::string_view terme, bool substrat)

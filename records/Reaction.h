@@ -15,6 +15,11 @@
 #include <string_view>
 #include <vector>
 
+// The name of water: a term that gives it a coefficient is dropped when a
+// reaction is read, the joins skip it wherever they read a name, and the
+// statistics do not count it. Compared exactly, so "h2o" is another name.
+inline const std::string EAU = "H2O";
+
 // The lists of a reaction, held within it while they are short.
 using ListeNoms = PetitVecteur<Nom, 4>;
 using ListeValeurs = PetitVecteur<float, 4>;

@@ -21,7 +21,7 @@ struct Comptage {
 
     void compter(const string& nom)
     {
-        if (nom == "H2O")
+        if (nom == EAU)
             return;
         noms.insert(nom);
         ++total;
