@@ -407,137 +407,175 @@ private:
     string texte_;
 };
 
-// Writes the listOfReactions of a merged list.
-void ecrireReactions(TamponSortie& sortie, const vector<Reaction*>& reactions, const Fusion& fusion,
-                     const Especes& especes, int& compteurId, const Interrupteurs& interrupteurs)
-{
-    if (reactions.empty())
-        return;
-    const string debut = debutModificateur(interrupteurs);
-    LignesInhibiteurs inhibiteurs(especes, debut);
-    // The longest line but an inhibitor's: an identifier has at most 11
-    // characters, a reaction number at most 11.
-    const size_t ligneMax = std::max({debut.size() + FIN_ENZYME.size(), DEBUT_REFERENCE.size() + FIN_REFERENCE.size(),
-                                      REACTIFS.ouverture.size() + REACTIFS.fermeture.size(),
-                                      PRODUITS.ouverture.size() + PRODUITS.fermeture.size()})
-                          + 16;
-    auto references = [&](char* p, const ListeNoms& noms, const ElementListe& element) {
-        if (noms.empty())
-            return p;
-        p = copier(p, element.ouverture);
-        for (const Nom& nom : noms) {
-            p = copier(p, DEBUT_REFERENCE);
-            p = copier(p, especes.id(nom));
-            p = copier(p, FIN_REFERENCE);
-        }
-        return copier(p, element.fermeture);
-    };
-    auto enzyme = [&](char* p, const Reaction& r) {
-        p = copier(p, debut);
-        p = copier(p, especes.id(cleEnzyme(r, interrupteurs)));
-        return copier(p, FIN_ENZYME);
-    };
-    // First, on one thread, the inhibitor lines of every written reaction
-    // and the room its element may take; then the elements are made on all
-    // cores, slice by slice, each slice into its own buffer, and the
-    // buffers go out in list order, a batch of slices at a time.
+// Writes the listOfReactions of a merged list. First, on one thread, the
+// inhibitor lines of every written reaction and the room its element may
+// take; then the elements are made on all cores, slice by slice, each slice
+// into its own buffer, and the buffers go out in list order, a batch of
+// slices at a time.
+class ReactionsSbml {
+public:
+    ReactionsSbml(const vector<Reaction*>& reactions, const Fusion& fusion, const Especes& especes,
+                  const Interrupteurs& interrupteurs, int premierId)
+        : reactions_(reactions), fusion_(fusion), especes_(especes), interrupteurs_(interrupteurs),
+          debut_(debutModificateur(interrupteurs)), inhibiteurs_(especes, debut_), premierId_(premierId)
+    {
+        preparer();
+    }
+    void ecrire(TamponSortie& sortie)
+    {
+        sortie.ajouter(OUVERTURE_REACTIONS);
+        const vector<Tranche> tranches = decouper();
+        for (size_t lot = 0; lot < tranches.size();)
+            lot = ecrireLot(sortie, tranches, lot);
+        sortie.ajouter(FERMETURE_REACTIONS);
+    }
+
+private:
     struct AEcrire {
         size_t k;
         LignesInhibiteurs::Lignes lignes;
         size_t borne;
     };
-    vector<AEcrire> ecrites;
-    ecrites.reserve(fusion.ecrites);
-    for (size_t k = 0; k < reactions.size(); ++k) {
-        if (fusion.fusionnee[k])
-            continue;
-        const Reaction* R = reactions[k];
-        const LignesInhibiteurs::Lignes lignes = inhibiteurs.de(*R);
-        const size_t lignesBornees = R->substrats.size() + R->produits.size() + fusion.absorbees[k].size() + 8;
-        ecrites.push_back({k, lignes, lignesBornees * ligneMax + lignes.octets});
+    struct Tranche {
+        size_t debut;
+        size_t fin;
+        size_t borne;
+    };
+
+    // The written reactions, with their inhibitor lines and a bound on the
+    // bytes of their element.
+    void preparer()
+    {
+        // The longest line but an inhibitor's: an identifier has at most 11
+        // characters, a reaction number at most 11.
+        const size_t ligneMax = std::max({debut_.size() + FIN_ENZYME.size(), DEBUT_REFERENCE.size() + FIN_REFERENCE.size(),
+                                          REACTIFS.ouverture.size() + REACTIFS.fermeture.size(),
+                                          PRODUITS.ouverture.size() + PRODUITS.fermeture.size()})
+                              + 16;
+        ecrites_.reserve(fusion_.ecrites);
+        for (size_t k = 0; k < reactions_.size(); ++k) {
+            if (fusion_.fusionnee[k])
+                continue;
+            const Reaction* R = reactions_[k];
+            const LignesInhibiteurs::Lignes lignes = inhibiteurs_.de(*R);
+            const size_t lignesBornees = R->substrats.size() + R->produits.size() + fusion_.absorbees[k].size() + 8;
+            ecrites_.push_back({k, lignes, lignesBornees * ligneMax + lignes.octets});
+        }
     }
-    const std::uint32_t* numeros = inhibiteurs.numeros();
-    const int premierId = compteurId;
-    auto ecrire = [&](char* p, size_t e) {
-        const size_t k = ecrites[e].k;
-        const Reaction* R = reactions[k];
+
+    char* references(char* p, const ListeNoms& noms, const ElementListe& element) const
+    {
+        if (noms.empty())
+            return p;
+        p = copier(p, element.ouverture);
+        for (const Nom& nom : noms) {
+            p = copier(p, DEBUT_REFERENCE);
+            p = copier(p, especes_.id(nom));
+            p = copier(p, FIN_REFERENCE);
+        }
+        return copier(p, element.fermeture);
+    }
+
+    char* enzyme(char* p, const Reaction& r) const
+    {
+        p = copier(p, debut_);
+        p = copier(p, especes_.id(cleEnzyme(r, interrupteurs_)));
+        return copier(p, FIN_ENZYME);
+    }
+
+    // The element of written reaction e; reads only, so that slices are
+    // made at the same time.
+    char* element(char* p, size_t e) const
+    {
+        const size_t k = ecrites_[e].k;
+        const Reaction* R = reactions_[k];
         p = copier(p, DEBUT_REACTION);
-        p = std::to_chars(p, p + 16, premierId + 1 + static_cast<int>(e)).ptr;
+        p = std::to_chars(p, p + 16, premierId_ + 1 + static_cast<int>(e)).ptr;
         p = copier(p, R->reversible ? REACTION_REVERSIBLE : REACTION_IRREVERSIBLE);
         p = references(p, R->substrats, REACTIFS);
         p = references(p, R->produits, PRODUITS);
         p = copier(p, OUVERTURE_MODIFICATEURS);
         p = enzyme(p, *R);
         PetitVecteur<Nom, 4> ecEcrits{R->numeroEC};
-        for (size_t autre : fusion.absorbees[k]) {
-            const Reaction* O = reactions[autre];
+        for (size_t autre : fusion_.absorbees[k]) {
+            const Reaction* O = reactions_[autre];
             if (std::find(ecEcrits.begin(), ecEcrits.end(), O->numeroEC) == ecEcrits.end()) {
                 p = enzyme(p, *O);
                 ecEcrits.push_back(O->numeroEC);
             }
         }
-        const LignesInhibiteurs::Lignes& lignes = ecrites[e].lignes;
+        const LignesInhibiteurs::Lignes& lignes = ecrites_[e].lignes;
+        const std::uint32_t* numeros = inhibiteurs_.numeros();
         for (size_t n = lignes.debut; n != lignes.fin; ++n)
-            p = copier(p, inhibiteurs.ligneFaite(numeros[n]));
+            p = copier(p, inhibiteurs_.ligneFaite(numeros[n]));
         return copier(p, FERMETURE_REACTION);
-    };
-    compteurId += static_cast<int>(ecrites.size());
-
-    // The slices: consecutive reactions up to about a megabyte, and batches
-    // of slices up to 64 megabytes. A small document is cut into a few
-    // small slices and batches too, so that the differential check, whose
-    // cases are small, meets their seams; where they fall depends only on
-    // the list.
-    size_t total = 0;
-    for (const AEcrire& a : ecrites)
-        total += a.borne;
-    const size_t OCTETS_TRANCHE = std::clamp<size_t>(total / 64, 2048, size_t{1} << 20);
-    const size_t OCTETS_LOT = std::clamp<size_t>(total / 4, 8192, size_t{64} << 20);
-    struct Tranche {
-        size_t debut;
-        size_t fin;
-        size_t borne;
-    };
-    vector<Tranche> tranches;
-    for (size_t e = 0; e < ecrites.size();) {
-        Tranche t{e, e, 0};
-        while (t.fin < ecrites.size() && (t.fin == t.debut || t.borne < OCTETS_TRANCHE))
-            t.borne += ecrites[t.fin++].borne;
-        tranches.push_back(t);
-        e = t.fin;
     }
-    sortie.ajouter(OUVERTURE_REACTIONS);
-    vector<std::unique_ptr<char[]>> tampons;
-    vector<size_t> capacites;
-    vector<size_t> tailles;
-    for (size_t lot = 0; lot < tranches.size();) {
+
+    // The slices: consecutive reactions up to about a megabyte. A small
+    // document is cut into a few small slices and batches too, so that the
+    // differential check, whose cases are small, meets their seams; where
+    // they fall depends only on the list.
+    vector<Tranche> decouper()
+    {
+        size_t total = 0;
+        for (const AEcrire& a : ecrites_)
+            total += a.borne;
+        const size_t OCTETS_TRANCHE = std::clamp<size_t>(total / 64, 2048, size_t{1} << 20);
+        octetsLot_ = std::clamp<size_t>(total / 4, 8192, size_t{64} << 20);
+        vector<Tranche> tranches;
+        for (size_t e = 0; e < ecrites_.size();) {
+            Tranche t{e, e, 0};
+            while (t.fin < ecrites_.size() && (t.fin == t.debut || t.borne < OCTETS_TRANCHE))
+                t.borne += ecrites_[t.fin++].borne;
+            tranches.push_back(t);
+            e = t.fin;
+        }
+        return tranches;
+    }
+
+    // Makes the batch of slices that starts at slice lot, up to 64
+    // megabytes, and sends it out; returns where the next batch starts.
+    size_t ecrireLot(TamponSortie& sortie, const vector<Tranche>& tranches, size_t lot)
+    {
         size_t finLot = lot;
-        for (size_t octets = 0; finLot < tranches.size() && (finLot == lot || octets < OCTETS_LOT); ++finLot)
+        for (size_t octets = 0; finLot < tranches.size() && (finLot == lot || octets < octetsLot_); ++finLot)
             octets += tranches[finLot].borne;
         const size_t nombre = finLot - lot;
-        if (tampons.size() < nombre) {
-            tampons.resize(nombre);
-            capacites.resize(nombre, 0);
-            tailles.resize(nombre, 0);
+        if (tampons_.size() < nombre) {
+            tampons_.resize(nombre);
+            capacites_.resize(nombre, 0);
+            tailles_.resize(nombre, 0);
         }
         for (size_t i = 0; i < nombre; ++i)
-            if (capacites[i] < tranches[lot + i].borne) {
-                capacites[i] = tranches[lot + i].borne;
-                tampons[i].reset(new char[capacites[i]]);
+            if (capacites_[i] < tranches[lot + i].borne) {
+                capacites_[i] = tranches[lot + i].borne;
+                tampons_[i].reset(new char[capacites_[i]]);
             }
         enTranches(nombre, 1, [&](size_t i, size_t, size_t) {
             const Tranche& t = tranches[lot + i];
-            char* p = tampons[i].get();
+            char* p = tampons_[i].get();
             for (size_t e = t.debut; e < t.fin; ++e)
-                p = ecrire(p, e);
-            tailles[i] = static_cast<size_t>(p - tampons[i].get());
+                p = element(p, e);
+            tailles_[i] = static_cast<size_t>(p - tampons_[i].get());
         });
         for (size_t i = 0; i < nombre; ++i)
-            sortie.ajouter(std::string_view(tampons[i].get(), tailles[i]));
-        lot = finLot;
+            sortie.ajouter(std::string_view(tampons_[i].get(), tailles_[i]));
+        return finLot;
     }
-    sortie.ajouter(FERMETURE_REACTIONS);
-}
+
+    const vector<Reaction*>& reactions_;
+    const Fusion& fusion_;
+    const Especes& especes_;
+    const Interrupteurs& interrupteurs_;
+    const string debut_;
+    LignesInhibiteurs inhibiteurs_;
+    const int premierId_;
+    vector<AEcrire> ecrites_;
+    size_t octetsLot_ = 0;
+    vector<std::unique_ptr<char[]>> tampons_;
+    vector<size_t> capacites_;
+    vector<size_t> tailles_;
+};
 
 } // namespace
 
@@ -561,8 +599,10 @@ void ecritureReseau_xml(vector<Reaction*>& reactions, const string& fichier, con
     tampon.ajouter(ecritureEntete_xml());
     tampon.ajouter(ecritureCompartiment_xml());
     especes.ecrire(tampon);
-    int compteurId = especes.compteurId();
-    ecrireReactions(tampon, liste, fusion, especes, compteurId, interrupteurs);
+    if (!liste.empty()) {
+        ReactionsSbml reactionsSbml(liste, fusion, especes, interrupteurs, especes.compteurId());
+        reactionsSbml.ecrire(tampon);
+    }
     tampon.ajouter(FERMETURE_DOCUMENT);
     tampon.vider();
     if (!sortie.achever())
