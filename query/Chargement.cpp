@@ -94,6 +94,42 @@ void pourChaqueLigne(const string& texte, Ligne ligne)
 
 } // namespace
 
+namespace {
+
+// Whether the first line that is not empty is the header of a BKMS-react
+// export: it starts after the line ends that open the text.
+bool commenceParEnteteBKMS(const string& texte)
+{
+    const size_t debutPremiere = texte.find_first_not_of("\r\n");
+    if (debutPremiere == string::npos)
+        return false;
+    const size_t finPremiere = std::min(texte.find_first_of("\r\n", debutPremiere), texte.size());
+    return texte.compare(debutPremiere, finPremiere - debutPremiere, enteteBKMS) == 0;
+}
+
+// Each line moves to the front, without its empty neighbours and with "\n"
+// for its end: the text never outgrows the file but by the last line's
+// "\n", for which the reading left room.
+void compacterLignes(string& texte, vector<int>& lignes)
+{
+    size_t ecrits = 0;
+    pourChaqueLigne(texte, [&](int numero, size_t debut, size_t longueur, bool) {
+        if (longueur == 0)
+            return;
+        std::memmove(texte.data() + ecrits, texte.data() + debut, longueur);
+        ecrits += longueur;
+        if (ecrits < texte.size())
+            texte[ecrits] = '\n';
+        else
+            texte.push_back('\n');
+        ++ecrits;
+        lignes.push_back(numero);
+    });
+    texte.resize(ecrits);
+}
+
+} // namespace
+
 void Requete::decompression(string type)
 {
     const bool reactions = type == "reactions";
@@ -102,58 +138,44 @@ void Requete::decompression(string type)
     vector<int>& lignes = reactions ? lignesReactions : lignesInhibitions;
 
     string texte = lireFichier(chemin, (reactions ? entreeReactions : entreeInhibitions).liberer());
-    // Only the first line that is not empty is compared with the header:
-    // it starts after the line ends that open the text. Only the reactions
-    // file sets the flag, and nothing resets it: loading the inhibitions
-    // file leaves it as the reactions file left it.
-    if (const size_t debutPremiere = texte.find_first_not_of("\r\n"); reactions && debutPremiere != string::npos) {
-        const size_t finPremiere = std::min(texte.find_first_of("\r\n", debutPremiere), texte.size());
-        if (texte.compare(debutPremiere, finPremiere - debutPremiere, enteteBKMS) == 0)
-            formatBKMS = true;
-    }
+    // Only the reactions file sets the flag, and nothing resets it: loading
+    // the inhibitions file leaves it as the reactions file left it.
+    if (reactions && commenceParEnteteBKMS(texte))
+        formatBKMS = true;
     // The text is built in a string, not in the stream: a string that cannot
     // grow throws std::bad_alloc, which ends the run, where a stream would
     // only set a flag and leave a cut text to be searched.
     string charge;
     if (formatBKMS && reactions) {
-        charge.reserve(texte.size() + texte.size() / 4);
-        int compteurFormat = 2;
-        bool premiere = true;
-        pourChaqueLigne(texte, [&](int numero, size_t debut, size_t longueur, bool crlf) {
-            if (longueur == 0)
-                return;
-            if (!premiere) {
-                // Converted as read: a CR LF line keeps its carriage return.
-                const string lue = texte.substr(debut, longueur + (crlf ? 1 : 0));
-                if (convertirLigneBKMS(lue, compteurFormat, charge))
-                    lignes.push_back(numero);
-                ++compteurFormat;
-            }
-            premiere = false;
-        });
+        charge = convertirBKMS(texte, lignes);
     } else {
-        // Each line moves to the front, without its empty neighbours and
-        // with "\n" for its end: the text never outgrows the file but by
-        // the last line's "\n", for which the reading left room.
-        size_t ecrits = 0;
-        pourChaqueLigne(texte, [&](int numero, size_t debut, size_t longueur, bool) {
-            if (longueur == 0)
-                return;
-            std::memmove(texte.data() + ecrits, texte.data() + debut, longueur);
-            ecrits += longueur;
-            if (ecrits < texte.size())
-                texte[ecrits] = '\n';
-            else
-                texte.push_back('\n');
-            ++ecrits;
-            lignes.push_back(numero);
-        });
-        texte.resize(ecrits);
+        compacterLignes(texte, lignes);
         charge = std::move(texte);
     }
     flux.str(std::move(charge));
     if (!flux)
         throw std::bad_alloc();
+}
+
+string Requete::convertirBKMS(const string& texte, vector<int>& lignes)
+{
+    string charge;
+    charge.reserve(texte.size() + texte.size() / 4);
+    int compteurFormat = 2;
+    bool premiere = true;
+    pourChaqueLigne(texte, [&](int numero, size_t debut, size_t longueur, bool crlf) {
+        if (longueur == 0)
+            return;
+        if (!premiere) {
+            // Converted as read: a CR LF line keeps its carriage return.
+            const string lue = texte.substr(debut, longueur + (crlf ? 1 : 0));
+            if (convertirLigneBKMS(lue, compteurFormat, charge))
+                lignes.push_back(numero);
+            ++compteurFormat;
+        }
+        premiere = false;
+    });
+    return charge;
 }
 
 bool Requete::convertirLigneBKMS(const string& ligne, int compteurFormat, string& charge)

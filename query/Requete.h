@@ -102,6 +102,9 @@ public:
     void traitement_substrats_produits_BKMS(const std::vector<std::string>& items, std::stringstream* out);
 
 private:
+    // The text of a BKMS-react export in the nine-column layout, its header
+    // line left out; the number of each line kept goes to lignes.
+    std::string convertirBKMS(const std::string& texte, std::vector<int>& lignes);
     // Appends one BKMS-react line (as read), converted, to charge; false when
     // the line was reported as a format error and skipped.
     bool convertirLigneBKMS(const std::string& ligne, int compteurFormat, std::string& charge);
