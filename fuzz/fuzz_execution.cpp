@@ -375,6 +375,59 @@ bool controleVerificateur()
     return true;
 }
 
+// The three output paths of a run, removed before it.
+struct Sorties {
+    string sbml = fuzz::chemin("out.xml");
+    string texte = fuzz::chemin("net.txt");
+    string liste = fuzz::chemin("list.tsv");
+};
+
+// Runs the question on the two files; returns the exit status and sets
+// erreurs to what the run wrote on standard error.
+int lancer(const Question& q, const Fichier& R, const Fichier& I, const Sorties& s, string& erreurs)
+{
+    vector<string> arguments = {"quorvane", "-in", ENTREES};
+    if (q.sorties)
+        arguments.insert(arguments.end(), {"-out", SORTIES});
+    arguments.insert(arguments.end(), {"-br", R.chemin});
+    if (q.inhibitions)
+        arguments.insert(arguments.end(), {"-bi", I.chemin});
+    arguments.insert(arguments.end(), {"-o", q.sortie == SBML ? s.sbml : q.sortie == MTO ? s.texte : "NULL"});
+    if (q.liste)
+        arguments.insert(arguments.end(), {"-l", s.liste});
+    arguments.insert(arguments.end(), q.options.begin(), q.options.end());
+    vector<char*> argv;
+    for (string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    fuzz::reinitialiserOptions();
+    int statut = -1;
+    erreurs = fuzz::captureErreurs([&] { statut = executer(static_cast<int>(arguments.size()), argv.data()); });
+    fuzz::reinitialiserOptions();
+    return statut;
+}
+
+// What a successful run must have written.
+void verifierSucces(const Question& q, const Fichier& R, const Sorties& s, bool bkms)
+{
+    const size_t reactionsSbml = q.sortie == SBML ? verifierSbml(s.sbml, q) : 0;
+    if (q.sortie == MTO) {
+        string mto;
+        if (!fuzz::lireFichier(s.texte, mto))
+            viole("sortie-absente", "a successful run with -mto wrote no file");
+        if (!mto.empty() && mto.back() != '\n')
+            viole("mto-forme", "the -mto file does not end with a line feed");
+    }
+    if (q.liste) {
+        const size_t lignes = verifierListe(s.liste, q, R, bkms);
+        if (q.sortie == SBML && lignes < reactionsSbml)
+            viole("sbml-plus-que-liste",
+                  "the SBML document holds more reactions (" + std::to_string(reactionsSbml) + ") than the list ("
+                      + std::to_string(lignes) + ")");
+    }
+}
+
 void verifier(const uint8_t* donnees, size_t taille)
 {
     const Question& q = questions()[donnees[0] % questions().size()];
@@ -385,32 +438,11 @@ void verifier(const uint8_t* donnees, size_t taille)
                               separateur == string_view::npos ? string_view() : reste.substr(separateur + 1));
     fuzz::ecrireFichier(R.chemin, R.contenu);
     fuzz::ecrireFichier(I.chemin, I.contenu);
-    const string sbml = fuzz::chemin("out.xml");
-    const string texte = fuzz::chemin("net.txt");
-    const string liste = fuzz::chemin("list.tsv");
-    for (const string* f : {&sbml, &texte, &liste})
+    const Sorties sorties;
+    for (const string* f : {&sorties.sbml, &sorties.texte, &sorties.liste})
         std::remove(f->c_str());
-
-    vector<string> arguments = {"quorvane", "-in", ENTREES};
-    if (q.sorties)
-        arguments.insert(arguments.end(), {"-out", SORTIES});
-    arguments.insert(arguments.end(), {"-br", R.chemin});
-    if (q.inhibitions)
-        arguments.insert(arguments.end(), {"-bi", I.chemin});
-    arguments.insert(arguments.end(), {"-o", q.sortie == SBML ? sbml : q.sortie == MTO ? texte : "NULL"});
-    if (q.liste)
-        arguments.insert(arguments.end(), {"-l", liste});
-    arguments.insert(arguments.end(), q.options.begin(), q.options.end());
-    vector<char*> argv;
-    for (string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    fuzz::reinitialiserOptions();
-    int statut = -1;
-    const string erreurs
-        = fuzz::captureErreurs([&] { statut = executer(static_cast<int>(arguments.size()), argv.data()); });
-    fuzz::reinitialiserOptions();
+    string erreurs;
+    const int statut = lancer(q, R, I, sorties, erreurs);
 
     const bool bkms = R.texte && !R.lignes.empty() && R.lignes.front().texte == enteteBKMS;
     const std::optional<Defaut> defautR = R.texte && !bkms ? premierDefaut(R, defautReaction) : std::nullopt;
@@ -435,22 +467,7 @@ void verifier(const uint8_t* donnees, size_t taille)
                   + defautR->message + "'");
     if (q.inhibitions && I.nul)
         viole("succes-injustifie", "a run on an inhibitions file with a NUL byte succeeds");
-
-    const size_t reactionsSbml = q.sortie == SBML ? verifierSbml(sbml, q) : 0;
-    if (q.sortie == MTO) {
-        string mto;
-        if (!fuzz::lireFichier(texte, mto))
-            viole("sortie-absente", "a successful run with -mto wrote no file");
-        if (!mto.empty() && mto.back() != '\n')
-            viole("mto-forme", "the -mto file does not end with a line feed");
-    }
-    if (q.liste) {
-        const size_t lignes = verifierListe(liste, q, R, bkms);
-        if (q.sortie == SBML && lignes < reactionsSbml)
-            viole("sbml-plus-que-liste",
-                  "the SBML document holds more reactions (" + std::to_string(reactionsSbml) + ") than the list ("
-                      + std::to_string(lignes) + ")");
-    }
+    verifierSucces(q, R, sorties, bkms);
 }
 
 } // namespace
