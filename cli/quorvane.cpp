@@ -9,6 +9,7 @@
 #include "join/Traitement.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -87,10 +88,13 @@ int deroulement(int argc, char** argv)
         std::cerr << "-> Searching for reactions and inhibitions" << std::endl;
     Recherche recherche(requete);
     Traitement traitement;
+    bool rapportEcrit = true;
     if (Requete::_stat32) {
         if (Requete::_chrono && Requete::_verbose)
             std::cerr << "Time (ms) = " << millisecondesDepuis(debut) << std::endl;
-        comptage_metabolites_intermediaires(recherche);
+        // The report is this run's result: one that standard error could
+        // not take is a failure, which only the status can tell.
+        rapportEcrit = comptage_metabolites_intermediaires(recherche);
     } else if (requete.sortiesDefinies) {
         if (Requete::_verbose)
             std::cerr << "    -> Processing of reactions found" << std::endl;
@@ -105,7 +109,7 @@ int deroulement(int argc, char** argv)
             std::cerr << "\n\nTime (ms) = " << millisecondesDepuis(debut) << std::endl;
     }
 
-    int statut = 0;
+    int statut = rapportEcrit ? 0 : 1;
     if (requete.fichierSortie != "NULL") {
         // A list that cannot be written does not stop the network file, but
         // the run then reports its failure through the exit status.
@@ -144,6 +148,10 @@ void lectureOptions(Requete& requete, int argc, char** argv)
 
 int executer(int argc, char** argv)
 {
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG,
+    // which the outputs report as any failed write, removing their temporary
+    // file, instead of the signal ending the process with no word.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return deroulement(argc, argv);
     } catch (const FinExecution& fin) {

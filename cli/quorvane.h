@@ -8,5 +8,6 @@ class Requete;
 void lectureOptions(Requete& requete, int argc, char** argv);
 
 // The run; returns the exit status. Every failure, expected or not, has been
-// reported on standard error as one line when it returns non-zero.
+// reported on standard error as one line when it returns non-zero, except a
+// -stat report that standard error itself could not take.
 int executer(int argc, char** argv);

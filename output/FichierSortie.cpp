@@ -2,9 +2,12 @@
 
 #include "query/FinExecution.h"
 
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +15,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using std::string;
 
@@ -105,10 +111,93 @@ mode_t modeNouveauFichier()
     return 0666 & ~masque;
 }
 
+// The names of a file's extended attributes, NUL-separated; nullopt when
+// they cannot be read.
+std::optional<string> nomsAttributs(const string& chemin)
+{
+    for (;;) {
+        const ssize_t taille = listxattr(chemin.c_str(), nullptr, 0);
+        if (taille < 0)
+            return errno == ENOTSUP ? std::optional<string>(string()) : std::nullopt;
+        string noms(static_cast<size_t>(taille), '\0');
+        const ssize_t lus = taille == 0 ? 0 : listxattr(chemin.c_str(), noms.data(), noms.size());
+        if (lus >= 0) {
+            noms.resize(static_cast<size_t>(lus));
+            return noms;
+        }
+        if (errno != ERANGE) // else the list grew in between: read it again
+            return std::nullopt;
+    }
+}
+
+std::optional<string> valeurAttribut(const string& chemin, const char* nom)
+{
+    for (;;) {
+        const ssize_t taille = getxattr(chemin.c_str(), nom, nullptr, 0);
+        if (taille < 0)
+            return std::nullopt;
+        string valeur(static_cast<size_t>(taille), '\0');
+        const ssize_t lus = taille == 0 ? 0 : getxattr(chemin.c_str(), nom, valeur.data(), valeur.size());
+        if (lus >= 0) {
+            valeur.resize(static_cast<size_t>(lus));
+            return valeur;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+}
+
+// A file's extended attributes (ACLs, security labels, the user's own), by
+// name; nullopt when they cannot all be read.
+std::optional<std::vector<std::pair<string, string>>> attributsEtendus(const string& chemin)
+{
+    const std::optional<string> noms = nomsAttributs(chemin);
+    if (!noms)
+        return std::nullopt;
+    std::vector<std::pair<string, string>> attributs;
+    for (size_t debut = 0; debut < noms->size();) {
+        const string nom = noms->c_str() + debut;
+        debut += nom.size() + 1;
+        const std::optional<string> valeur = valeurAttribut(chemin, nom.c_str());
+        if (!valeur)
+            return std::nullopt;
+        attributs.emplace_back(nom, *valeur);
+    }
+    std::sort(attributs.begin(), attributs.end());
+    return attributs;
+}
+
+// Whether the temporary file (open as fd), once renamed over the existing
+// file, leaves it as a shell redirection would: same owner, group and mode,
+// the same extended attributes (an ACL among them), on the same device. The
+// group and mode are given to the temporary file first, as far as the
+// system lets the user, then read back.
+bool remplacementFidele(int fd, const string& temporaire, const string& cible, const struct stat& ancien)
+{
+    struct stat nouveau {};
+    if (fstat(fd, &nouveau) != 0)
+        return false;
+    // Changing the group clears the set-id bits, so it comes before the mode.
+    if (nouveau.st_gid != ancien.st_gid && fchown(fd, static_cast<uid_t>(-1), ancien.st_gid) != 0)
+        return false;
+    if (fchmod(fd, ancien.st_mode & 07777) != 0 || fstat(fd, &nouveau) != 0)
+        return false;
+    if (nouveau.st_uid != ancien.st_uid || nouveau.st_gid != ancien.st_gid
+        || (nouveau.st_mode & 07777) != (ancien.st_mode & 07777) || nouveau.st_dev != ancien.st_dev)
+        return false;
+    const auto avant = attributsEtendus(cible);
+    const auto apres = attributsEtendus(temporaire);
+    return avant && apres && *avant == *apres;
+}
+
 } // namespace
 
 FichierSortie::FichierSortie(const string& chemin)
 {
+    if (nommeSortieStandard(chemin)) {
+        ouvrirSortieStandard();
+        return;
+    }
     const CibleSortie cible = cibleSortie(chemin);
     if (cible.enPlace || nomDe(cible.chemin).empty()) {
         ouvrirEnPlace(cible.chemin);
@@ -120,21 +209,14 @@ FichierSortie::FichierSortie(const string& chemin)
     // through a new file would otherwise override the protection.
     if (cible.existe && faccessat(AT_FDCWD, cible.chemin.c_str(), W_OK, AT_EACCESS) != 0)
         return;
-    // A short name of its own, whatever the length of the output's name,
-    // which may already be as long as a name can be.
-    string modele = dossierDe(cible.chemin) + "/.quorvane-XXXXXX";
-    installerGestionnaires();
-    int fd;
-    int erreur;
-    {
-        const SignauxRetenus retenus;
-        fd = mkstemp(modele.data());
-        erreur = errno;
-        if (fd >= 0) {
-            temporaire_ = modele;
-            inscription_ = inscrire(temporaire_.c_str());
-        }
+    // A rename cannot leave another user's file with its owner, nor a file
+    // of several links whole: those are written in place.
+    if (cible.existe && (cible.etat.st_nlink != 1 || cible.etat.st_uid != geteuid())) {
+        ouvrirEnPlace(cible.chemin);
+        return;
     }
+    int erreur = 0;
+    const int fd = creerTemporaire(cible.chemin, erreur);
     if (fd < 0) {
         // A folder that takes no new file may still hold a file that can be
         // written: as a shell redirection does, write it in place.
@@ -142,19 +224,75 @@ FichierSortie::FichierSortie(const string& chemin)
             ouvrirEnPlace(cible.chemin);
         return;
     }
-    fchmod(fd, cible.existe ? (cible.etat.st_mode & 07777) : modeNouveauFichier());
+    if (cible.existe ? !remplacementFidele(fd, temporaire_, cible.chemin, cible.etat)
+                     : fchmod(fd, modeNouveauFichier()) != 0) {
+        // What a rename would change or lose stays: the file is written in
+        // place, as a shell redirection writes it.
+        close(fd);
+        abandonnerTemporaire();
+        if (cible.existe)
+            ouvrirEnPlace(cible.chemin);
+        return;
+    }
     close(fd);
     cible_ = cible.chemin;
-    flux_.open(temporaire_, std::ios::out | std::ios::trunc | std::ios::binary);
-    ouvert_ = flux_.is_open();
+    fichier_.open(temporaire_, std::ios::out | std::ios::trunc | std::ios::binary);
+    ouvert_ = fichier_.is_open();
     if (!ouvert_)
         abandonnerTemporaire();
 }
 
+int FichierSortie::creerTemporaire(const string& cible, int& erreur)
+{
+    // A short name of its own, whatever the length of the output's name,
+    // which may already be as long as a name can be.
+    string modele = dossierDe(cible) + "/.quorvane-XXXXXX";
+    installerGestionnaires();
+    const SignauxRetenus retenus;
+    const int fd = mkstemp(modele.data());
+    erreur = errno;
+    if (fd >= 0) {
+        temporaire_ = modele;
+        inscription_ = inscrire(temporaire_.c_str());
+    }
+    return fd;
+}
+
 void FichierSortie::ouvrirEnPlace(const string& chemin)
 {
-    flux_.open(chemin, std::ios::out | std::ios::trunc | std::ios::binary);
-    ouvert_ = flux_.is_open();
+    fichier_.open(chemin, std::ios::out | std::ios::trunc | std::ios::binary);
+    ouvert_ = fichier_.is_open();
+}
+
+void FichierSortie::ouvrirSortieStandard()
+{
+    // A descriptor of its own on the open file of standard output: writes go
+    // where the stream stands (at its end when it was opened to append), the
+    // text that the shell wrote before and after stays, and closing it
+    // leaves standard output open.
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    auto tampon = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
+    if (!tampon->is_open()) {
+        close(fd);
+        return;
+    }
+    tamponStandard_ = std::move(tampon);
+    standard_.rdbuf(tamponStandard_.get());
+    flux_ = &standard_;
+    ouvert_ = true;
+}
+
+bool FichierSortie::fermer()
+{
+    if (tamponStandard_ == nullptr) {
+        fichier_.close();
+        return static_cast<bool>(fichier_);
+    }
+    standard_.flush();
+    const bool ferme = tamponStandard_->close() != nullptr;
+    return ferme && standard_;
 }
 
 void FichierSortie::abandonnerTemporaire()
@@ -177,8 +315,7 @@ void FichierSortie::oublierTemporaire()
 bool FichierSortie::achever()
 {
     termine_ = true;
-    flux_.close();
-    if (!flux_) {
+    if (!fermer()) {
         abandonnerTemporaire();
         return false;
     }
@@ -197,7 +334,7 @@ FichierSortie::~FichierSortie()
 {
     if (termine_)
         return;
-    flux_.close();
+    fermer();
     abandonnerTemporaire();
 }
 

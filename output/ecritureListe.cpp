@@ -14,7 +14,7 @@ using std::vector;
 namespace {
 
 template <typename Liste, typename Ecrire>
-void joindre(const Liste& valeurs, std::ofstream& flux, const string& separateur, Ecrire ecrire)
+void joindre(const Liste& valeurs, std::ostream& flux, const string& separateur, Ecrire ecrire)
 {
     for (size_t k = 0; k < valeurs.size(); ++k) {
         if (k > 0)
@@ -24,7 +24,7 @@ void joindre(const Liste& valeurs, std::ofstream& flux, const string& separateur
 }
 
 // A kinetic value: "?" for a missing one, else six significant digits.
-void ecrireValeur(std::ofstream& flux, float v)
+void ecrireValeur(std::ostream& flux, float v)
 {
     if (v == Reaction::VALEUR_MANQUANTE)
         flux << '?';
@@ -34,22 +34,22 @@ void ecrireValeur(std::ofstream& flux, float v)
 
 } // namespace
 
-void ajout_vecteur_flux(const vector<string>& valeurs, std::ofstream& flux, string separateur)
+void ajout_vecteur_flux(const vector<string>& valeurs, std::ostream& flux, string separateur)
 {
     joindre(valeurs, flux, separateur, [&](const string& v) { flux << v; });
 }
 
-void ajout_vecteur_flux(const ListeNoms& valeurs, std::ofstream& flux, string separateur)
+void ajout_vecteur_flux(const ListeNoms& valeurs, std::ostream& flux, string separateur)
 {
     joindre(valeurs, flux, separateur, [&](const Nom& v) { flux << v; });
 }
 
-void ajout_vecteur_flux(const ListeValeurs& valeurs, std::ofstream& flux, string separateur)
+void ajout_vecteur_flux(const ListeValeurs& valeurs, std::ostream& flux, string separateur)
 {
     joindre(valeurs, flux, separateur, [&](float v) { ecrireValeur(flux, v); });
 }
 
-void ajout_vecteur_flux(const vector<float>& valeurs, std::ofstream& flux, string separateur)
+void ajout_vecteur_flux(const vector<float>& valeurs, std::ostream& flux, string separateur)
 {
     joindre(valeurs, flux, separateur, [&](float v) { ecrireValeur(flux, v); });
 }
@@ -59,7 +59,7 @@ namespace {
 // A name as a term of a reactions-file column. An empty name, or one that
 // holds "|", would read back as no name or as a coefficient: it is written
 // behind the coefficient 1, which reads back as the same name.
-void ajout_noms_relisibles(const ListeNoms& noms, std::ofstream& flux)
+void ajout_noms_relisibles(const ListeNoms& noms, std::ostream& flux)
 {
     joindre(noms, flux, "-+-", [&](const Nom& n) {
         if (n.empty() || n.texte().find('|') != string::npos)
@@ -77,7 +77,7 @@ bool ecritureListeReaction_flux(const vector<Reaction*>& reactions, const string
         signalerEcritureImpossible(fichier);
         return false;
     }
-    std::ofstream& flux = sortie.flux();
+    std::ostream& flux = sortie.flux();
     for (const Reaction* r : reactions) {
         flux << r->numeroEC << '\t' << r->nomEnzyme << '\t' << r->contexte << '\t';
         ajout_noms_relisibles(r->substrats, flux);

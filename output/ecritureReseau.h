@@ -2,7 +2,7 @@
 // equations and the tab-separated reaction list.
 #pragma once
 
-#include <fstream>
+#include <ostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,10 +65,10 @@ bool ecritureListeReaction(const std::vector<Reaction*>& reactions, std::string&
 void ecritureReseau_mto_flux(const std::vector<Reaction*>& reactions, const std::string& fichier);
 bool ecritureListeReaction_flux(const std::vector<Reaction*>& reactions, const std::string& fichier);
 // Writes the elements joined by separateur.
-void ajout_vecteur_flux(const std::vector<std::string>& valeurs, std::ofstream& flux, std::string separateur);
+void ajout_vecteur_flux(const std::vector<std::string>& valeurs, std::ostream& flux, std::string separateur);
 // The same for the lists of a reaction.
-void ajout_vecteur_flux(const ListeNoms& valeurs, std::ofstream& flux, std::string separateur);
-void ajout_vecteur_flux(const ListeValeurs& valeurs, std::ofstream& flux, std::string separateur);
+void ajout_vecteur_flux(const ListeNoms& valeurs, std::ostream& flux, std::string separateur);
+void ajout_vecteur_flux(const ListeValeurs& valeurs, std::ostream& flux, std::string separateur);
 // Writes the values joined by separateur: 100000 as "?", others in the
 // stream's default format (six significant digits).
-void ajout_vecteur_flux(const std::vector<float>& valeurs, std::ofstream& flux, std::string separateur);
+void ajout_vecteur_flux(const std::vector<float>& valeurs, std::ostream& flux, std::string separateur);

@@ -16,7 +16,7 @@ void ecritureReseau_mto_flux(const vector<Reaction*>& reactions, const string& f
     FichierSortie sortie(fichier);
     if (!sortie.ouvert())
         ouvertureImpossible(fichier);
-    std::ofstream& flux = sortie.flux();
+    std::ostream& flux = sortie.flux();
     for (const Reaction* r : reactions) {
         flux << r->numeroEC << " : ";
         ajout_vecteur_flux(r->substrats, flux, " + ");

@@ -95,8 +95,18 @@ CibleSortie cibleSortie(const string& chemin)
     }
 }
 
+bool nommeSortieStandard(const string& chemin)
+{
+    struct stat nomme {};
+    struct stat sortie {};
+    return stat(chemin.c_str(), &nomme) == 0 && fstat(STDOUT_FILENO, &sortie) == 0
+        && nomme.st_dev == sortie.st_dev && nomme.st_ino == sortie.st_ino;
+}
+
 bool memeFichier(const string& sortie, const string& autre)
 {
+    if (nommeSortieStandard(sortie) && nommeSortieStandard(autre))
+        return true;
     const std::optional<Identite> a = identite(sortie);
     const std::optional<Identite> b = identite(autre);
     return a && b && *a == *b;

@@ -26,9 +26,15 @@ struct CibleSortie {
 };
 CibleSortie cibleSortie(const std::string& chemin);
 
+// True when chemin leads to the open file of the process's standard output,
+// by device and inode: /dev/stdout, /dev/fd/1, a link to them, or the file
+// that the shell sent standard output to, however named.
+bool nommeSortieStandard(const std::string& chemin);
+
 // True when writing the output named sortie would replace or truncate the
 // file named autre (an input, or the other output): the same regular file
 // by device and inode, however named, or for a file that does not exist yet
-// the same name in the same folder. Devices and pipes are never the same
-// file as anything, as writing to them destroys nothing.
+// the same name in the same folder; or both naming the standard output,
+// which one stream cannot carry twice. Other devices and pipes are never
+// the same file as anything, as writing to them destroys nothing.
 bool memeFichier(const std::string& sortie, const std::string& autre);

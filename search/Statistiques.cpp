@@ -65,7 +65,7 @@ void blocSubstratsInhibiteurs(const vector<Reaction>& niveau, const char* const 
 
 } // namespace
 
-void comptage_metabolites_intermediaires(Recherche& recherche)
+bool comptage_metabolites_intermediaires(Recherche& recherche)
 {
     const int P = recherche.requete.profondeur;
     const auto& entrees = recherche.niveauxEntrees;
@@ -98,4 +98,5 @@ void comptage_metabolites_intermediaires(Recherche& recherche)
     ligne("Number of level 2 input reactions =", P == 4 ? entrees[1].size() : 0);
     ligne("Number of level 1 output reactions =", P >= 2 ? sorties[0].size() : 0);
     ligne("Number of level 2 output reactions =", P >= 3 ? sorties[1].size() : 0);
+    return static_cast<bool>(std::cerr);
 }

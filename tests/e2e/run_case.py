@@ -18,6 +18,16 @@ A case is one folder under tests/e2e/cases:
   stdout_to_file   optional: standard output goes to a file outside the work
                    folder instead of a pipe; expected/stdout is what that
                    file holds after the run
+  stdout_before    optional (implies stdout_to_file): bytes written on that
+                   file before the run, through the open file that the run
+                   inherits, as "echo" before the program in
+                   "( echo ...; quorvane ...; echo ... ) > file"
+  stdout_after     optional (likewise): bytes written on it after the run,
+                   through the same open file
+  stdout_append    optional (likewise): the file is opened to append, as
+                   ">> file" opens it, stdout_before being its content then
+  stderr_to_full   optional: standard error goes to the full device, where
+                   every write fails; expected/stderr is then empty
   memory_limit     optional: the address-space limit of the run, in MiB (as
                    ulimit -v sets it); the case is skipped when the binary
                    cannot even print its help under it (a sanitizer build
@@ -26,6 +36,14 @@ A case is one folder under tests/e2e/cases:
                    user nobody, for whom permissions hold; the setup may give
                    files to nobody (the runner exports QUORVANE_E2E_USER=nobody
                    to it then). Skipped, with the reason, where it cannot be.
+  groups           optional, with unprivileged: the supplementary groups of
+                   that run, one name a line (nobody has none otherwise)
+  needs            optional: the tools that setup or check use beyond the
+                   usual ones, one a line (not copied into the work folder)
+  check            optional: a bash script run in the work folder after the
+                   run, with the environment of setup; a non-zero status
+                   fails the case, with what it printed (for what the files
+                   must keep beyond their bytes: owner, group, mode, links)
   signal           optional: the name of a signal (INT, TERM, HUP) sent to the
                    run as soon as a new file appears in the work folder; the
                    expected status is then minus its number
@@ -33,8 +51,9 @@ A case is one folder under tests/e2e/cases:
                    case fails (for runs that could wait forever, such as on
                    a named pipe)
   file_size_limit  optional: the largest file the run may write, in bytes
-                   (as ulimit -f sets it, with SIGXFSZ ignored), so that a
-                   write fails once a file reaches it
+                   (as ulimit -f sets it), so that a write fails once a file
+                   reaches it; SIGXFSZ keeps its default action, as in a
+                   shell, so the program itself must keep it from killing
   anything else    input files, copied into the work folder
 
 The shared fixtures folder is reachable from the work folder as "fixtures/".
@@ -48,6 +67,7 @@ run once a change of output is intended.
 """
 import argparse
 import filecmp
+import grp
 import hashlib
 import os
 import pwd
@@ -64,7 +84,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check", "stdout_to_file", "memory_limit", "unprivileged",
-              "signal", "time_limit", "file_size_limit"}
+              "signal", "time_limit", "file_size_limit", "stdout_before", "stdout_after", "stdout_append",
+              "stderr_to_full", "groups", "needs", "check"}
 SKIPPED = 77
 PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
@@ -168,9 +189,9 @@ def preparer(case, base, work, binary):
 
         def limiter_fichiers():
             resource.setrlimit(resource.RLIMIT_FSIZE, (octets_fichier, octets_fichier))
-            # A write past the limit then fails with EFBIG instead of
-            # killing the process.
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            # The default action, which kills the process, as a shell under
+            # ulimit -f leaves it (Python itself starts with it ignored).
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         reglages.append(limiter_fichiers)
     nom_signal = lire_option(case, "signal")
     if nom_signal is not None:
@@ -189,7 +210,11 @@ def preparer(case, base, work, binary):
         binary = copie
         for dossier in (base, work):
             os.chmod(dossier, 0o755)
-        options.update(user=nobody.pw_uid, group=nobody.pw_gid, extra_groups=[])
+        groupes = (lire_option(case, "groups") or "").split()
+        absents = [nom for nom in groupes if nom not in {g.gr_name for g in grp.getgrall()}]
+        if absents:
+            return "no group %s here" % ", ".join(absents)
+        options.update(user=nobody.pw_uid, group=nobody.pw_gid, extra_groups=groupes)
         environnement["QUORVANE_E2E_USER"] = "nobody"
 
     def avant_lancement():
@@ -213,6 +238,106 @@ def envoyer_signal(processus, work, avant, numero):
             processus.send_signal(numero)
             return
         time.sleep(0.0005)
+
+
+def lire_octets(case, nom):
+    chemin = os.path.join(case, nom)
+    if not os.path.exists(chemin):
+        return None
+    with open(chemin, "rb") as f:
+        return f.read()
+
+
+def lancer(case, executable, options, base, work, avant):
+    """Runs the case: its status, standard output and standard error, or
+    None when it had to be killed."""
+    args = read_args(os.path.join(case, "args"))
+    chemin_sortie = os.path.join(base, "stdout")
+    avant_sortie = lire_octets(case, "stdout_before")
+    apres_sortie = lire_octets(case, "stdout_after")
+    ajout = lire_option(case, "stdout_append") is not None
+    vers_fichier = ajout or avant_sortie is not None or apres_sortie is not None \
+        or lire_option(case, "stdout_to_file") is not None
+    with open(chemin_sortie, "wb") as sortie:
+        sortie.write(avant_sortie if ajout and avant_sortie else b"")
+    erreurs = open("/dev/full", "wb") if lire_option(case, "stderr_to_full") is not None else subprocess.PIPE
+    # Unbuffered: what is written before and after goes through the open file
+    # that the run shares, at its offset, as a shell's echo does.
+    with open(chemin_sortie, "ab" if ajout else "wb", buffering=0) as sortie:
+        if avant_sortie and not ajout:
+            sortie.write(avant_sortie)
+        processus = subprocess.Popen(
+            ["quorvane"] + args, executable=executable, cwd=work, stdin=subprocess.DEVNULL,
+            stdout=sortie if vers_fichier else subprocess.PIPE, stderr=erreurs, **options)
+        if erreurs is not subprocess.PIPE:
+            erreurs.close()
+        nom_signal = lire_option(case, "signal")
+        if nom_signal is not None:
+            envoyer_signal(processus, work, avant, getattr(signal, "SIG" + nom_signal))
+        limite_temps = lire_option(case, "time_limit")
+        try:
+            stdout, stderr = processus.communicate(
+                timeout=float(limite_temps) if limite_temps is not None else 300)
+        except subprocess.TimeoutExpired:
+            processus.kill()
+            processus.communicate()
+            print("the run did not end within %s s: killed" % (limite_temps or 300))
+            return None
+        if apres_sortie:
+            sortie.write(apres_sortie)
+    if stdout is None:
+        with open(chemin_sortie, "rb") as f:
+            stdout = f.read()
+    return {"status": (str(processus.returncode) + "\n").encode(), "stdout": stdout,
+            "stderr": normalise_stderr(stderr or b"")}
+
+
+def regenerer(case, expected, actual, outputs, failures):
+    """Rewrites expected/ from the run."""
+    if failures:
+        print("not regenerated, the run broke its inputs:\n" + "\n".join(failures))
+        return 1
+    if os.path.isdir(expected):
+        shutil.rmtree(expected)
+    os.makedirs(os.path.join(expected, "files"))
+    for key, data in actual.items():
+        with open(os.path.join(expected, key), "wb") as f:
+            f.write(data)
+    for rel, full in outputs.items():
+        dst = os.path.join(expected, "files", rel)
+        os.makedirs(os.path.dirname(dst), exist_ok=True)
+        shutil.copy2(full, dst)
+    print("regenerated", os.path.basename(case))
+    return 0
+
+
+def comparer(case, expected, actual, outputs, avant):
+    """What differs from expected/, and what libSBML rejects."""
+    failures = []
+    for key, data in actual.items():
+        with open(os.path.join(expected, key), "rb") as f:
+            want = f.read()
+        if data != want:
+            failures.append("%s differs:\n--- expected\n%s\n--- actual\n%s" % (
+                key, want.decode("utf-8", "replace"), data.decode("utf-8", "replace")))
+    want_files = list_files(os.path.join(expected, "files")) \
+        if os.path.isdir(os.path.join(expected, "files")) else {}
+    for rel in sorted(set(want_files) | set(outputs)):
+        if rel not in outputs:
+            failures.append("missing output file " + rel)
+        elif rel not in want_files:
+            failures.append(("input file %s was changed" if rel in avant else "unexpected output file %s") % rel)
+        elif not filecmp.cmp(want_files[rel], outputs[rel], shallow=False):
+            failures.append("output file %s differs (diff %s %s)" % (
+                rel, want_files[rel], outputs[rel]))
+            subprocess.run(["diff", want_files[rel], outputs[rel]])
+    documents = [full for full in outputs.values() if is_sbml(full)]
+    if documents and not os.path.exists(os.path.join(case, "no_sbml_check")):
+        check = subprocess.run([PYTHON, os.path.join(HERE, "check_sbml.py")] + documents,
+                               capture_output=True, text=True)
+        if check.returncode != 0:
+            failures.append("libSBML rejects the output:\n" + check.stdout + check.stderr)
+    return failures
 
 
 def main():
@@ -247,72 +372,19 @@ def main():
             subprocess.run(["bash", os.path.join(case, "setup")], cwd=work, env=environnement, check=True)
         avant = etat_dossier(work)
 
-        args = read_args(os.path.join(case, "args"))
-        chemin_sortie = os.path.join(base, "stdout")
-        with open(chemin_sortie, "wb") as sortie:
-            processus = subprocess.Popen(
-                ["quorvane"] + args, executable=executable, cwd=work, stdin=subprocess.DEVNULL,
-                stdout=sortie if lire_option(case, "stdout_to_file") is not None else subprocess.PIPE,
-                stderr=subprocess.PIPE, **options)
-            nom_signal = lire_option(case, "signal")
-            if nom_signal is not None:
-                envoyer_signal(processus, work, avant, getattr(signal, "SIG" + nom_signal))
-            limite_temps = lire_option(case, "time_limit")
-            try:
-                stdout, stderr = processus.communicate(
-                    timeout=float(limite_temps) if limite_temps is not None else 300)
-            except subprocess.TimeoutExpired:
-                processus.kill()
-                processus.communicate()
-                print("the run did not end within %s s: killed" % (limite_temps or 300))
-                return 1
-        if stdout is None:
-            with open(chemin_sortie, "rb") as f:
-                stdout = f.read()
-        actual = {"status": (str(processus.returncode) + "\n").encode(), "stdout": stdout,
-                  "stderr": normalise_stderr(stderr)}
+        actual = lancer(case, executable, options, base, work, avant)
+        if actual is None:
+            return 1
         outputs, failures = comparer_etats(avant, etat_dossier(work), work)
+        if os.path.exists(os.path.join(case, "check")):
+            verification = subprocess.run(["bash", os.path.join(case, "check")], cwd=work, env=environnement,
+                                          capture_output=True, text=True)
+            if verification.returncode != 0:
+                failures.append("check fails:\n" + verification.stdout + verification.stderr)
 
         if regen:
-            if failures:
-                print("not regenerated, the run broke its inputs:\n" + "\n".join(failures))
-                return 1
-            if os.path.isdir(expected):
-                shutil.rmtree(expected)
-            os.makedirs(os.path.join(expected, "files"))
-            for key, data in actual.items():
-                with open(os.path.join(expected, key), "wb") as f:
-                    f.write(data)
-            for rel, full in outputs.items():
-                dst = os.path.join(expected, "files", rel)
-                os.makedirs(os.path.dirname(dst), exist_ok=True)
-                shutil.copy2(full, dst)
-            print("regenerated", os.path.basename(case))
-            return 0
-
-        for key, data in actual.items():
-            with open(os.path.join(expected, key), "rb") as f:
-                want = f.read()
-            if data != want:
-                failures.append("%s differs:\n--- expected\n%s\n--- actual\n%s" % (
-                    key, want.decode("utf-8", "replace"), data.decode("utf-8", "replace")))
-        want_files = list_files(os.path.join(expected, "files")) \
-            if os.path.isdir(os.path.join(expected, "files")) else {}
-        for rel in sorted(set(want_files) | set(outputs)):
-            if rel not in outputs:
-                failures.append("missing output file " + rel)
-            elif rel not in want_files:
-                failures.append(("input file %s was changed" if rel in avant else "unexpected output file %s") % rel)
-            elif not filecmp.cmp(want_files[rel], outputs[rel], shallow=False):
-                failures.append("output file %s differs (diff %s %s)" % (
-                    rel, want_files[rel], outputs[rel]))
-                subprocess.run(["diff", want_files[rel], outputs[rel]])
-        documents = [full for full in outputs.values() if is_sbml(full)]
-        if documents and not os.path.exists(os.path.join(case, "no_sbml_check")):
-            check = subprocess.run([PYTHON, os.path.join(HERE, "check_sbml.py")] + documents,
-                                   capture_output=True, text=True)
-            if check.returncode != 0:
-                failures.append("libSBML rejects the output:\n" + check.stdout + check.stderr)
+            return regenerer(case, expected, actual, outputs, failures)
+        failures += comparer(case, expected, actual, outputs, avant)
         if failures:
             print("\n".join(failures))
             return 1

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -250,6 +251,122 @@ TEST_F(FichierSortieTest, EndingSignalRemovesTheTemporaryFileThenEndsTheProcess)
         EXPECT_EQ(lire(cible), "earlier\n") << signal;
         EXPECT_EQ(nombreFichiers(), 1u) << signal;
     }
+}
+
+TEST_F(FichierSortieTest, RenameOnlyWhereItKeepsWhatTheFileWas)
+{
+    // How an existing file is written: replaced by a new one (another
+    // inode), or in place, where a new file would change its owner, its
+    // group, its extended attributes or split its links.
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* nom;
+        bool renomme;
+        bool (*preparer)(const fs::path&); // false: not possible here
+    } cas[] = {
+        {"own", true, [](const fs::path&) { return true; }},
+        {"other_group", true, [](const fs::path& p) { return geteuid() == 0 && chown(p.c_str(), 0, 100) == 0; }},
+        {"two_links", false, [](const fs::path& p) {
+             fs::create_hard_link(p, p.string() + ".twin");
+             return true;
+         }},
+        {"other_owner", false, [](const fs::path& p) { return geteuid() == 0 && chown(p.c_str(), 65534, 65534) == 0; }},
+        {"attribute", false, [](const fs::path& p) { return setxattr(p.c_str(), "user.note", "kept", 4, 0) == 0; }},
+    };
+    for (const auto& c : cas) {
+        const fs::path cible = dossier / c.nom;
+        ecrire(cible, "earlier content\n");
+        chmod(cible.c_str(), 0640);
+        if (!c.preparer(cible)) {
+            std::cout << c.nom << ": not possible here (root: " << root << "), not tested\n";
+            continue;
+        }
+        struct stat avant {};
+        ASSERT_EQ(stat(cible.c_str(), &avant), 0);
+        {
+            FichierSortie f(cible.string());
+            ASSERT_TRUE(f.ouvert()) << c.nom;
+            f.flux() << "new\n";
+            EXPECT_TRUE(f.achever()) << c.nom;
+        }
+        struct stat apres {};
+        ASSERT_EQ(stat(cible.c_str(), &apres), 0);
+        EXPECT_EQ(lire(cible), "new\n") << c.nom;
+        EXPECT_EQ(apres.st_ino != avant.st_ino, c.renomme) << c.nom;
+        EXPECT_EQ(apres.st_uid, avant.st_uid) << c.nom;
+        EXPECT_EQ(apres.st_gid, avant.st_gid) << c.nom;
+        EXPECT_EQ(apres.st_mode, avant.st_mode) << c.nom;
+        EXPECT_EQ(apres.st_nlink, avant.st_nlink) << c.nom;
+        if (fs::exists(cible.string() + ".twin")) {
+            EXPECT_EQ(lire(cible.string() + ".twin"), "new\n");
+        }
+        string note(8, '\0');
+        if (string(c.nom) == "attribute") {
+            EXPECT_EQ(getxattr(cible.c_str(), "user.note", note.data(), note.size()), 4);
+        }
+    }
+    // No temporary file left behind.
+    EXPECT_EQ(static_cast<size_t>(std::count_if(fs::directory_iterator(dossier), {}, [](const fs::directory_entry& e) {
+                  return e.path().filename().string().rfind(".quorvane-", 0) == 0;
+              })),
+              0u);
+}
+
+TEST_F(FichierSortieTest, StandardOutputIsWrittenAtItsOffset)
+{
+    // In a child whose standard output is a file of the test's own, with text
+    // before (opened to append, or written through the open file) and after.
+    const fs::path fichier = dossier / "redirected.txt";
+    const fs::path lien = dossier / "stdout";
+    fs::create_symlink("/proc/self/fd/1", lien);
+    for (const bool ajout : {true, false}) {
+        for (const fs::path& nom : {lien, fichier}) {
+            ecrire(fichier, ajout ? "before\n" : "");
+            const pid_t enfant = fork();
+            ASSERT_GE(enfant, 0);
+            if (enfant == 0) {
+                const int fd = open(fichier.c_str(), O_WRONLY | (ajout ? O_APPEND : 0));
+                if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || (!ajout && write(STDOUT_FILENO, "before\n", 7) != 7))
+                    _exit(2);
+                FichierSortie f(nom.string());
+                f.flux() << "new\n";
+                const bool ecrit = f.ouvert() && f.achever();
+                _exit(ecrit && write(STDOUT_FILENO, "after\n", 6) == 6 ? 0 : 1);
+            }
+            int statut = 0;
+            ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+            EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << nom << " " << ajout;
+            EXPECT_EQ(lire(fichier), "before\nnew\nafter\n") << nom << " " << ajout;
+        }
+    }
+}
+
+TEST_F(FichierSortieTest, TwoNamesOfStandardOutputAreTheSameFile)
+{
+    // A pipe, which is the same file as nothing else, is one stream under
+    // any of its names.
+    int tube[2];
+    int autre[2];
+    ASSERT_EQ(pipe(tube), 0);
+    ASSERT_EQ(pipe(autre), 0);
+    fs::create_symlink("/proc/self/fd/1", dossier / "stdout");
+    fs::create_symlink("/proc/self/fd", dossier / "fd");
+    const pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        if (dup2(tube[1], STDOUT_FILENO) < 0)
+            _exit(2);
+        const string d = dossier.string() + "/";
+        const bool juste = memeFichier(d + "stdout", d + "fd/1") && nommeSortieStandard(d + "fd/1")
+                        && !memeFichier(d + "stdout", d + "fd/" + std::to_string(autre[1]))
+                        && !nommeSortieStandard(d + "fd/" + std::to_string(autre[1]));
+        _exit(juste ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
+    for (int fd : {tube[0], tube[1], autre[0], autre[1]})
+        close(fd);
 }
 
 TEST_F(FichierSortieTest, SameFileIsFoundHoweverNamed)
