@@ -13,8 +13,12 @@ A case is one folder under tests/e2e/cases:
   expected/files/  every file the run creates or rewrites in the work
                    folder, byte for byte
   no_sbml_check    optional: why the SBML documents of this case are not
-                   loaded with libSBML (every other case's are, see
-                   check_sbml.py)
+                   loaded with libSBML (every other case's expected ones
+                   are, by the test CASE.libsbml that tests/CMakeLists.txt
+                   adds, see check_sbml.py)
+  needs            optional: the programs the case needs (for its setup),
+                   one name per line; the case is skipped, naming them,
+                   where one of them is not installed
   stdout_to_file   optional: standard output goes to a file outside the work
                    folder instead of a pipe; expected/stdout is what that
                    file holds after the run
@@ -63,20 +67,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
-NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check", "stdout_to_file", "memory_limit", "unprivileged",
-              "signal", "time_limit", "file_size_limit"}
+NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check", "needs", "stdout_to_file", "memory_limit",
+              "unprivileged", "signal", "time_limit", "file_size_limit"}
 SKIPPED = 77
-PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
 
 
 def normalise_stderr(data):
     return TIMING.sub(b"Time (ms) = N", data)
-
-
-def is_sbml(path):
-    with open(path, "rb") as f:
-        return f.read(5) == b"<?xml"
 
 
 def read_args(path):
@@ -152,6 +150,16 @@ def lire_option(case, nom):
         return f.read().strip()
 
 
+def programmes_absents(case):
+    """The programs that the case needs and that are not installed here."""
+    chemin = os.path.join(case, "needs")
+    if not os.path.exists(chemin):
+        return []
+    with open(chemin) as f:
+        noms = [ligne.strip() for ligne in f if ligne.strip()]
+    return [nom for nom in noms if shutil.which(nom) is None]
+
+
 def preparer(case, base, work, binary):
     """How to start the run: (executable, keyword arguments of Popen, the
     environment of setup), or the reason why the case cannot run here."""
@@ -225,6 +233,10 @@ def main():
     case = os.path.abspath(opts.case)
     binary = os.path.abspath(opts.bin)
     expected = os.path.join(case, "expected")
+    absents = programmes_absents(case)
+    if absents:
+        print("skipped %s: it needs %s, not installed here" % (os.path.basename(case), ", ".join(absents)))
+        return SKIPPED
 
     with tempfile.TemporaryDirectory(prefix="quorvane-e2e-") as base:
         work = os.path.join(base, "work")
@@ -307,12 +319,6 @@ def main():
                 failures.append("output file %s differs (diff %s %s)" % (
                     rel, want_files[rel], outputs[rel]))
                 subprocess.run(["diff", want_files[rel], outputs[rel]])
-        documents = [full for full in outputs.values() if is_sbml(full)]
-        if documents and not os.path.exists(os.path.join(case, "no_sbml_check")):
-            check = subprocess.run([PYTHON, os.path.join(HERE, "check_sbml.py")] + documents,
-                                   capture_output=True, text=True)
-            if check.returncode != 0:
-                failures.append("libSBML rejects the output:\n" + check.stdout + check.stderr)
         if failures:
             print("\n".join(failures))
             return 1
