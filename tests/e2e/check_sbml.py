@@ -8,14 +8,28 @@ checks run. The unit-consistency checks are off: the tool writes no units on
 species or kinetics by design (it describes network structure, not a
 simulatable model), so every document would draw unit warnings that say
 nothing about its validity.
+
+Without libSBML's Python module (Debian: python3-sbml5) it exits with 77,
+the status that CTest reports as skipped, or with 1 when the environment
+holds QUORVANE_REQUIRE_LIBSBML=1.
 """
+import os
 import sys
+
+SKIPPED = 77
 
 try:
     import libsbml
 except ImportError:
-    sys.exit("libSBML's Python module is missing (Debian package python3-sbml5; "
-             "run with /usr/bin/python3)")
+    # Without the module only the loads cannot be made: the end-to-end
+    # cases still compare their bytes, so they are skipped rather than
+    # failed, unless the environment asks for them (as CI does).
+    missing = "libSBML's Python module is missing from %s" % sys.executable
+    if os.environ.get("QUORVANE_REQUIRE_LIBSBML") == "1":
+        print("%s, and QUORVANE_REQUIRE_LIBSBML=1 requires it: install Debian's python3-sbml5" % missing)
+        sys.exit(1)
+    print("skipped: %s: install Debian's python3-sbml5 to load the SBML documents" % missing)
+    sys.exit(SKIPPED)
 
 
 def problems(path):

@@ -13,8 +13,9 @@ A case is one folder under tests/e2e/cases:
   expected/files/  every file the run creates or rewrites in the work
                    folder, byte for byte
   no_sbml_check    optional: why the SBML documents of this case are not
-                   loaded with libSBML (every other case's are, see
-                   check_sbml.py)
+                   loaded with libSBML (every other case's expected ones
+                   are, by the test CASE.libsbml that tests/CMakeLists.txt
+                   adds, see check_sbml.py)
   stdout_to_file   optional: standard output goes to a file outside the work
                    folder instead of a pipe; expected/stdout is what that
                    file holds after the run
@@ -38,8 +39,10 @@ A case is one folder under tests/e2e/cases:
                    to it then). Skipped, with the reason, where it cannot be.
   groups           optional, with unprivileged: the supplementary groups of
                    that run, one name a line (nobody has none otherwise)
-  needs            optional: the tools that setup or check use beyond the
-                   usual ones, one a line (not copied into the work folder)
+  needs            optional: the programs that setup or check use beyond the
+                   usual ones, one name a line (not copied into the work
+                   folder); the case is skipped, naming them, where one of
+                   them is not installed
   check            optional: a bash script run in the work folder after the
                    run, with the environment of setup; a non-zero status
                    fails the case, with what it printed (for what the files
@@ -87,17 +90,11 @@ NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check", "stdout_to_file", "m
               "signal", "time_limit", "file_size_limit", "stdout_before", "stdout_after", "stdout_append",
               "stderr_to_full", "groups", "needs", "check"}
 SKIPPED = 77
-PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
 
 
 def normalise_stderr(data):
     return TIMING.sub(b"Time (ms) = N", data)
-
-
-def is_sbml(path):
-    with open(path, "rb") as f:
-        return f.read(5) == b"<?xml"
 
 
 def read_args(path):
@@ -171,6 +168,16 @@ def lire_option(case, nom):
         return None
     with open(chemin) as f:
         return f.read().strip()
+
+
+def programmes_absents(case):
+    """The programs that the case needs and that are not installed here."""
+    chemin = os.path.join(case, "needs")
+    if not os.path.exists(chemin):
+        return []
+    with open(chemin) as f:
+        noms = [ligne.strip() for ligne in f if ligne.strip()]
+    return [nom for nom in noms if shutil.which(nom) is None]
 
 
 def preparer(case, base, work, binary):
@@ -312,7 +319,7 @@ def regenerer(case, expected, actual, outputs, failures):
 
 
 def comparer(case, expected, actual, outputs, avant):
-    """What differs from expected/, and what libSBML rejects."""
+    """What differs from expected/."""
     failures = []
     for key, data in actual.items():
         with open(os.path.join(expected, key), "rb") as f:
@@ -331,12 +338,6 @@ def comparer(case, expected, actual, outputs, avant):
             failures.append("output file %s differs (diff %s %s)" % (
                 rel, want_files[rel], outputs[rel]))
             subprocess.run(["diff", want_files[rel], outputs[rel]])
-    documents = [full for full in outputs.values() if is_sbml(full)]
-    if documents and not os.path.exists(os.path.join(case, "no_sbml_check")):
-        check = subprocess.run([PYTHON, os.path.join(HERE, "check_sbml.py")] + documents,
-                               capture_output=True, text=True)
-        if check.returncode != 0:
-            failures.append("libSBML rejects the output:\n" + check.stdout + check.stderr)
     return failures
 
 
@@ -350,6 +351,10 @@ def main():
     case = os.path.abspath(opts.case)
     binary = os.path.abspath(opts.bin)
     expected = os.path.join(case, "expected")
+    absents = programmes_absents(case)
+    if absents:
+        print("skipped %s: it needs %s, not installed here" % (os.path.basename(case), ", ".join(absents)))
+        return SKIPPED
 
     with tempfile.TemporaryDirectory(prefix="quorvane-e2e-") as base:
         work = os.path.join(base, "work")

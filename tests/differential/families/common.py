@@ -28,9 +28,24 @@ def inhibition_line(ec, qualifier, name, ki="?", ic50="?"):
     return "\t".join([ec, qualifier, name, ki, ic50])
 
 
+def gzip_members(rng, data):
+    """Gzip bytes of data: one member, or now and then several members one
+    after the other (some may be empty), which a reader must join; now and
+    then a NUL byte inside, which the loading refuses. The whole-file decoder
+    takes such files as well as the stream reader."""
+    if rng.random() < 0.15:
+        at = rng.randrange(len(data) + 1)
+        data = data[:at] + b"\0" + data[at:]
+    if rng.random() < 0.6:
+        return gzip.compress(data, mtime=0)
+    cuts = sorted(rng.randrange(len(data) + 1) for _ in range(rng.randint(1, 3)))
+    bounds = [0] + cuts + [len(data)]
+    return b"".join(gzip.compress(data[a:b], mtime=0) for a, b in zip(bounds, bounds[1:]))
+
+
 def encode(rng, lines, odd=True):
     """File bytes: now and then (with odd) CR LF endings, empty lines, no
-    final newline, gzip."""
+    final newline, gzip (see gzip_members)."""
     if odd and rng.random() < 0.1:
         lines = list(lines)
         for _ in range(rng.randint(1, 3)):
@@ -41,7 +56,7 @@ def encode(rng, lines, odd=True):
         text += eol
     data = text.encode("utf-8")
     if odd and rng.random() < 0.08:
-        data = gzip.compress(data, mtime=0)
+        data = gzip_members(rng, data)
     return data
 
 

@@ -6,9 +6,11 @@ rules show. Each case has a reactions file and an inhibitions file of 5 to
 60 lines over a vocabulary of 8 to 20 names with letter-case variants
 (ATP/atp/Atp, H2O/h2o), coefficient terms (2|ATP, 2|H2O), a few EC numbers
 and qualifiers, duplicate and near-duplicate lines, "?" and numeric kinetic
-values, now and then odd names (XML characters, ";", backslash, non-ASCII),
-CR LF endings, empty lines, gzip, a BKMS-react export or one malformed line;
-and a query over every option, sometimes a wrong one.
+values, now and then odd names (XML characters, ";", backslash, non-ASCII,
+control characters and DEL, groups of names sharing their first 8 to 20
+bytes), CR LF endings, empty lines, gzip (several members, a NUL byte), a
+BKMS-react export or one malformed line; and a query over every option,
+sometimes a wrong one.
 """
 from .common import case_variant, encode
 
@@ -24,6 +26,15 @@ BASE_NAMES = [
 # command line has to unescape, a non-ASCII name, a name with a bar
 ODD_NAMES = ["R&D <x>", "\"quoted\" acid", "it's", "a;b", "back\\slash",
              "\u03b2-alanine", "tab end ", "  spaced  "]
+# names with control characters and DEL, which the SBML writers replace
+# (tab, CR and LF would cut the line or the column, so none of those)
+CONTROL_NAMES = ["del\x7fname", "\x7fDEL first", "DEL last\x7f", "bell\x07", "\x01start",
+                 "esc\x1b[0m", "form\x0cfeed", "mixed \x7f & <\x1f>", "\x7f"]
+# stems whose first 8 to 20 bytes start a group of names that share them:
+# orderings that compare names by their first bytes only go wrong there
+LONG_STEMS = ["phosphatidylinositol", "N-acetyl-D-glucosamine", "3-phospho-D-glyceroyl phosphate",
+              "D-glyceraldehyde 3-phosphate"]
+SUFFIX_CHARACTERS = "019AZaz -,'(\x7f\u00e9"
 EC_NUMBERS = ["1.1.1.1", "1.1.1.10", "1.1.1.2", "2.7.1.1"]
 QUALIFIERS = ["Homo sapiens", "homo sapiens", "Escherichia coli", "NA",
               "Saccharomyces cerevisiae"]
@@ -46,6 +57,20 @@ INTERVALS = ["0.1:10", "5:", ":8", "-99999:99999", "0.5", "1e-05:7.25", "6:8",
 BAD_INTERVALS = ["abc", "8:2", "1:2:3", ":", "", "1e50:"]
 
 
+def shared_prefix_names(rng):
+    """Three to six names that share their first 8 to 20 bytes (8 most
+    often, where the first difference falls just past a first eight-byte
+    key), then differ by a short suffix, some by none."""
+    stem = rng.choice(LONG_STEMS)
+    prefix = stem[:rng.choice([8, 8, 8, 9, 12, 16, 16, 17, 20])]
+    names = []
+    for _ in range(rng.randint(3, 6)):
+        suffix = "".join(rng.choice(SUFFIX_CHARACTERS) for _ in range(rng.randint(0, 12)))
+        if prefix + suffix not in names:
+            names.append(prefix + suffix)
+    return names
+
+
 def make_vocabulary(rng):
     size = rng.randint(8, 20)
     names = rng.sample(BASE_NAMES, min(size, len(BASE_NAMES)))
@@ -56,6 +81,10 @@ def make_vocabulary(rng):
         names.append(rng.choice(ODD_NAMES))
     if rng.random() < 0.05:
         names.append("?")
+    if rng.random() < 0.1:
+        names.append(rng.choice(CONTROL_NAMES))
+    if rng.random() < 0.2:
+        names += shared_prefix_names(rng)
     # names that differ from another only in letter case
     for name in list(names):
         if rng.random() < 0.3:
