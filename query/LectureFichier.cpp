@@ -80,7 +80,7 @@ int lireFlux(gzFile_s* f, size_t annoncee, string& texte, bool& nul)
         const size_t debut = texte.size();
         if (debut > 0)
             texte.reserve(annoncee + 1);
-        const size_t place = texte.capacity() - 1 - debut;
+        const size_t place = texte.capacity() > debut + 1 ? texte.capacity() - 1 - debut : 0;
         if (place > 0) {
             texte.resize(debut + std::min(place, TAILLE_BLOC));
             lus = gzread(f, texte.data() + debut, static_cast<unsigned>(texte.size() - debut));
