@@ -169,6 +169,17 @@ bool lireOctets(int fd, std::vector<unsigned char>& octets)
     return pread(fd, &reste, 1, static_cast<off_t>(lus)) == 0 && octets[0] == 0x1f && octets[1] == 0x8b;
 }
 
+// The room after room ran out: twice as much, or the room that the size
+// recorded at the end asks for (voulue) when it is within four times the
+// room, which the text has outgrown: a true size is then reached without
+// decoding again and again, and a false one costs at most four times what
+// was decoded.
+size_t placeSuivante(size_t place, size_t voulue)
+{
+    const size_t doublee = std::max(2 * place, size_t{1} << 16);
+    return voulue > doublee && voulue / 4 <= place ? voulue : doublee;
+}
+
 } // namespace
 
 bool lireParDeflate(int fd, ContenuFichier& contenu)
@@ -180,8 +191,8 @@ bool lireParDeflate(int fd, ContenuFichier& contenu)
     // as it is believed: only the room to take first, zero-filled, so that a
     // damaged file costs about what it holds.
     const size_t n = octets.size();
-    const size_t annoncee = placeDeDepart(
-        octets[n - 4] | (octets[n - 3] << 8) | (octets[n - 2] << 16) | (size_t{octets[n - 1]} << 24), n);
+    const size_t enregistree = octets[n - 4] | (octets[n - 3] << 8) | (octets[n - 2] << 16) | (size_t{octets[n - 1]} << 24);
+    const size_t annoncee = placeDeDepart(enregistree, n);
     Decompresseur dec;
     if (dec.d == nullptr)
         return false;
@@ -202,9 +213,9 @@ bool lireParDeflate(int fd, ContenuFichier& contenu)
             dec.d, octets.data() + lu, octets.size() - lu, texte.data() + ecrit, texte.size() - 1 - ecrit, &entree, &sortie);
         if (r == LIBDEFLATE_INSUFFICIENT_SPACE) {
             // The size recorded at the end is that of the last member only,
-            // or was not believed: the room doubles, and the member is
-            // decoded again.
-            texte.resize(std::max(2 * texte.size(), size_t{1} << 16));
+            // or was not believed: the room grows, and the member is decoded
+            // again.
+            texte.resize(placeSuivante(texte.size(), ecrit + enregistree + 1));
             continue;
         }
         if (r != LIBDEFLATE_SUCCESS)
