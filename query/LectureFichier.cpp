@@ -40,37 +40,57 @@ size_t placeDeDepart(size_t annoncee, size_t compressee)
     return std::max(annoncee, compressee);
 }
 
-// The room to take first for the text of the open file fd: its size for a
-// plain regular file, which its bytes hold; for a gzip file, what
-// placeDeDepart makes of the size recorded at its end (of its last member,
-// modulo 2^32). Read with pread, so that the reading still starts at the
-// beginning.
-size_t tailleAnnoncee(int fd)
+// The room after room ran out: twice as much, or the room that the size
+// recorded at the end asks for (voulue) when it is within four times the
+// room, which the text has outgrown: a true size is then reached in one step
+// (not by doublings, each a copy, and for the whole-file decoder a new
+// decoding), and a false one costs at most four times what was read.
+size_t placeSuivante(size_t place, size_t voulue)
+{
+    const size_t doublee = std::max(2 * place, size_t{1} << 16);
+    return voulue > doublee && voulue / 4 <= place ? voulue : doublee;
+}
+
+// What an open file tells of the room its text takes.
+struct Annonce {
+    // The room to take first.
+    size_t place = 0;
+    // The size that a gzip file records at its end (of its last member,
+    // modulo 2^32), 0 for any other file.
+    size_t enregistree = 0;
+};
+
+// What the open file fd tells: its size for a plain regular file, which its
+// bytes hold; for a gzip file, the size recorded at its end and what
+// placeDeDepart makes of it. Read with pread, so that the reading still
+// starts at the beginning.
+Annonce tailleAnnoncee(int fd)
 {
     struct stat etat {};
     if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < 0)
-        return 0;
+        return {};
     const size_t taille = static_cast<size_t>(etat.st_size);
     unsigned char tete[2] = {0, 0};
     if (taille < 18 || pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
-        return taille;
+        return {taille, 0};
     unsigned char queue[4];
     if (pread(fd, queue, 4, etat.st_size - 4) != 4)
-        return 0;
-    return placeDeDepart(queue[0] | (queue[1] << 8) | (queue[2] << 16) | (size_t{queue[3]} << 24), taille);
+        return {};
+    const size_t enregistree = queue[0] | (queue[1] << 8) | (queue[2] << 16) | (size_t{queue[3]} << 24);
+    return {placeDeDepart(enregistree, taille), enregistree};
 }
 
 // Reads the stream f to its end into texte, stopping at the first block that
 // holds a NUL byte (nul then set); what gzread last returned (0 at the end,
 // below 0 on an error). The text keeps room for one more byte, for the "\n"
 // that the loading may add.
-int lireFlux(gzFile_s* f, size_t annoncee, string& texte, bool& nul)
+int lireFlux(gzFile_s* f, Annonce annonce, string& texte, bool& nul)
 {
     // The room announced is taken only once a first block has shown no NUL
     // byte, so that a binary file given by mistake (a sparse file of
     // gigabytes, say) is refused before its size is reserved.
     constexpr size_t TAILLE_BLOC = 1 << 20;
-    texte.reserve(std::min(annoncee, TAILLE_BLOC) + 1);
+    texte.reserve(std::min(annonce.place, TAILLE_BLOC) + 1);
     // Read into the room taken, one byte of it kept; once it is full,
     // through a block of its own, so that the end of the file is found
     // without growing the text.
@@ -79,7 +99,7 @@ int lireFlux(gzFile_s* f, size_t annoncee, string& texte, bool& nul)
     for (;;) {
         const size_t debut = texte.size();
         if (debut > 0)
-            texte.reserve(annoncee + 1);
+            texte.reserve(annonce.place + 1);
         const size_t place = texte.capacity() > debut + 1 ? texte.capacity() - 1 - debut : 0;
         if (place > 0) {
             texte.resize(debut + std::min(place, TAILLE_BLOC));
@@ -88,8 +108,11 @@ int lireFlux(gzFile_s* f, size_t annoncee, string& texte, bool& nul)
         } else {
             bloc.resize(TAILLE_BLOC);
             lus = gzread(f, bloc.data(), TAILLE_BLOC);
-            if (lus > 0)
+            if (lus > 0) {
+                const size_t taille = texte.size() + static_cast<size_t>(lus);
+                texte.reserve(std::max(placeSuivante(texte.capacity(), annonce.enregistree + 1), taille + 1));
                 texte.append(bloc.data(), static_cast<size_t>(lus));
+            }
         }
         if (lus <= 0)
             break;
@@ -98,10 +121,6 @@ int lireFlux(gzFile_s* f, size_t annoncee, string& texte, bool& nul)
             break;
         }
     }
-    // Past the room announced, the text grew as a string grows: it may have
-    // been left full.
-    if (texte.capacity() == texte.size())
-        texte.reserve(texte.size() + 1);
     return lus;
 }
 
@@ -110,7 +129,7 @@ int lireFlux(gzFile_s* f, size_t annoncee, string& texte, bool& nul)
 ContenuFichier lireParZlib(int fd)
 {
     ContenuFichier contenu;
-    const size_t annoncee = tailleAnnoncee(fd);
+    const Annonce annonce = tailleAnnoncee(fd);
     std::unique_ptr<gzFile_s, FermetureGz> f(gzdopen(fd, "r"));
     if (f == nullptr) {
         close(fd);
@@ -120,7 +139,7 @@ ContenuFichier lireParZlib(int fd)
     gzbuffer(f.get(), 1 << 17);
     string& texte = contenu.texte;
     bool nul = false;
-    const int lus = lireFlux(f.get(), annoncee, texte, nul);
+    const int lus = lireFlux(f.get(), annonce, texte, nul);
     // A truncated gzip stream is returned in part; only gzerror tells.
     int code = Z_OK;
     gzerror(f.get(), &code);
@@ -167,17 +186,6 @@ bool lireOctets(int fd, std::vector<unsigned char>& octets)
     }
     unsigned char reste;
     return pread(fd, &reste, 1, static_cast<off_t>(lus)) == 0 && octets[0] == 0x1f && octets[1] == 0x8b;
-}
-
-// The room after room ran out: twice as much, or the room that the size
-// recorded at the end asks for (voulue) when it is within four times the
-// room, which the text has outgrown: a true size is then reached without
-// decoding again and again, and a false one costs at most four times what
-// was decoded.
-size_t placeSuivante(size_t place, size_t voulue)
-{
-    const size_t doublee = std::max(2 * place, size_t{1} << 16);
-    return voulue > doublee && voulue / 4 <= place ? voulue : doublee;
 }
 
 } // namespace
