@@ -21,61 +21,98 @@ struct FermetureGz {
     void operator()(gzFile_s* f) const { gzclose(f); }
 };
 
-// How many bytes the open file fd holds once decompressed, as far as it
-// tells: its size for a plain file, the size that a gzip file records at its
-// end (of its last member, and modulo 2^32). Only a hint for the room to
-// take; read with pread, so that the reading still starts at the beginning.
-size_t tailleAnnoncee(int fd)
+// How far the size that a gzip file records at its end is believed, as a
+// multiple of the compressed size. Text gains some four times from gzip, and
+// rarely more than ten: a larger figure comes from a damaged or crafted
+// file (a cut file ends in bytes of its deflate stream, and anyone may write
+// FF FF FF FF there), and taking room after it would cost gigabytes for a
+// file that holds megabytes. An untrusted size gives way to what ordinary
+// text takes; the room then grows as the text comes.
+constexpr size_t CROISSANCE_CROYABLE = 16;
+constexpr size_t CROISSANCE_ORDINAIRE = 4;
+
+size_t placeDeDepart(size_t annoncee, size_t compressee)
 {
-    struct stat etat {};
-    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode))
-        return 0;
-    const off_t taille = etat.st_size;
-    unsigned char tete[2] = {0, 0};
-    if (taille < 18 || pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
-        return taille < 0 ? 0 : static_cast<size_t>(taille);
-    unsigned char queue[4];
-    if (pread(fd, queue, 4, taille - 4) != 4)
-        return 0;
-    const size_t annoncee = queue[0] | (queue[1] << 8) | (queue[2] << 16) | (size_t{queue[3]} << 24);
-    // No deflate stream grows more than about a thousand times.
-    return std::min(annoncee, static_cast<size_t>(taille) * 1100);
+    if (annoncee > compressee * CROISSANCE_CROYABLE)
+        annoncee = compressee * CROISSANCE_ORDINAIRE;
+    // The size recorded is that of the last member only: a small one says
+    // little about a file of several members.
+    return std::max(annoncee, compressee);
 }
 
-} // namespace
-
-ContenuFichier lireParZlib(int fd)
+// The room after room ran out: twice as much, or the room that the size
+// recorded at the end asks for (voulue) when it is within four times the
+// room, which the text has outgrown: a true size is then reached in one step
+// (not by doublings, each a copy, and for the whole-file decoder a new
+// decoding), and a false one costs at most four times what was read.
+size_t placeSuivante(size_t place, size_t voulue)
 {
-    ContenuFichier contenu;
-    const size_t annoncee = tailleAnnoncee(fd);
-    std::unique_ptr<gzFile_s, FermetureGz> f(gzdopen(fd, "r"));
-    if (f == nullptr) {
-        close(fd);
-        contenu.issue = ContenuFichier::Issue::illisible;
-        return contenu;
-    }
-    gzbuffer(f.get(), 1 << 17);
-    string& texte = contenu.texte;
-    texte.reserve(annoncee + 1);
-    // Read into the room taken, one byte of it kept for the "\n" that the
-    // loading may add; once it is full, through a block of its own, so that
-    // the end of the file is found without growing the text.
+    const size_t doublee = std::max(2 * place, size_t{1} << 16);
+    return voulue > doublee && voulue / 4 <= place ? voulue : doublee;
+}
+
+// What an open file tells of the room its text takes.
+struct Annonce {
+    // The room to take first.
+    size_t place = 0;
+    // The size that a gzip file records at its end (of its last member,
+    // modulo 2^32), 0 for any other file.
+    size_t enregistree = 0;
+};
+
+// What the open file fd tells: its size for a plain regular file, which its
+// bytes hold; for a gzip file, the size recorded at its end and what
+// placeDeDepart makes of it. Read with pread, so that the reading still
+// starts at the beginning.
+Annonce tailleAnnoncee(int fd)
+{
+    struct stat etat {};
+    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < 0)
+        return {};
+    const size_t taille = static_cast<size_t>(etat.st_size);
+    unsigned char tete[2] = {0, 0};
+    if (taille < 18 || pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
+        return {taille, 0};
+    unsigned char queue[4];
+    if (pread(fd, queue, 4, etat.st_size - 4) != 4)
+        return {};
+    const size_t enregistree = queue[0] | (queue[1] << 8) | (queue[2] << 16) | (size_t{queue[3]} << 24);
+    return {placeDeDepart(enregistree, taille), enregistree};
+}
+
+// Reads the stream f to its end into texte, stopping at the first block that
+// holds a NUL byte (nul then set); what gzread last returned (0 at the end,
+// below 0 on an error). The text keeps room for one more byte, for the "\n"
+// that the loading may add.
+int lireFlux(gzFile_s* f, Annonce annonce, string& texte, bool& nul)
+{
+    // The room announced is taken only once a first block has shown no NUL
+    // byte, so that a binary file given by mistake (a sparse file of
+    // gigabytes, say) is refused before its size is reserved.
     constexpr size_t TAILLE_BLOC = 1 << 20;
+    texte.reserve(std::min(annonce.place, TAILLE_BLOC) + 1);
+    // Read into the room taken, one byte of it kept; once it is full,
+    // through a block of its own, so that the end of the file is found
+    // without growing the text.
     std::vector<char> bloc;
-    bool nul = false;
     int lus = 0;
     for (;;) {
         const size_t debut = texte.size();
-        const size_t place = texte.capacity() - 1 - debut;
+        if (debut > 0)
+            texte.reserve(annonce.place + 1);
+        const size_t place = texte.capacity() > debut + 1 ? texte.capacity() - 1 - debut : 0;
         if (place > 0) {
             texte.resize(debut + std::min(place, TAILLE_BLOC));
-            lus = gzread(f.get(), texte.data() + debut, static_cast<unsigned>(texte.size() - debut));
+            lus = gzread(f, texte.data() + debut, static_cast<unsigned>(texte.size() - debut));
             texte.resize(debut + static_cast<size_t>(std::max(lus, 0)));
         } else {
             bloc.resize(TAILLE_BLOC);
-            lus = gzread(f.get(), bloc.data(), TAILLE_BLOC);
-            if (lus > 0)
+            lus = gzread(f, bloc.data(), TAILLE_BLOC);
+            if (lus > 0) {
+                const size_t taille = texte.size() + static_cast<size_t>(lus);
+                texte.reserve(std::max(placeSuivante(texte.capacity(), annonce.enregistree + 1), taille + 1));
                 texte.append(bloc.data(), static_cast<size_t>(lus));
+            }
         }
         if (lus <= 0)
             break;
@@ -84,6 +121,25 @@ ContenuFichier lireParZlib(int fd)
             break;
         }
     }
+    return lus;
+}
+
+} // namespace
+
+ContenuFichier lireParZlib(int fd)
+{
+    ContenuFichier contenu;
+    const Annonce annonce = tailleAnnoncee(fd);
+    std::unique_ptr<gzFile_s, FermetureGz> f(gzdopen(fd, "r"));
+    if (f == nullptr) {
+        close(fd);
+        contenu.issue = ContenuFichier::Issue::illisible;
+        return contenu;
+    }
+    gzbuffer(f.get(), 1 << 17);
+    string& texte = contenu.texte;
+    bool nul = false;
+    const int lus = lireFlux(f.get(), annonce, texte, nul);
     // A truncated gzip stream is returned in part; only gzerror tells.
     int code = Z_OK;
     gzerror(f.get(), &code);
@@ -114,6 +170,12 @@ bool lireOctets(int fd, std::vector<unsigned char>& octets)
     struct stat etat {};
     if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < 18)
         return false;
+    // A plain file is left to the stream reader before it is read: it may be
+    // a binary file given by mistake, which that reader refuses at its first
+    // block with a NUL byte.
+    unsigned char tete[2] = {0, 0};
+    if (pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
+        return false;
     octets.resize(static_cast<size_t>(etat.st_size));
     size_t lus = 0;
     while (lus < octets.size()) {
@@ -133,11 +195,12 @@ bool lireParDeflate(int fd, ContenuFichier& contenu)
     std::vector<unsigned char> octets;
     if (!lireOctets(fd, octets))
         return false;
-    // The size that the last member records at the end (modulo 2^32), bounded
-    // as the stream reader bounds it: only the room to take first.
+    // The size that the last member records at the end (modulo 2^32), as far
+    // as it is believed: only the room to take first, zero-filled, so that a
+    // damaged file costs about what it holds.
     const size_t n = octets.size();
-    const size_t annoncee = std::min(octets[n - 4] | (octets[n - 3] << 8) | (octets[n - 2] << 16) | (size_t{octets[n - 1]} << 24),
-                                     n * 1100);
+    const size_t enregistree = octets[n - 4] | (octets[n - 3] << 8) | (octets[n - 2] << 16) | (size_t{octets[n - 1]} << 24);
+    const size_t annoncee = placeDeDepart(enregistree, n);
     Decompresseur dec;
     if (dec.d == nullptr)
         return false;
@@ -157,8 +220,10 @@ bool lireParDeflate(int fd, ContenuFichier& contenu)
         const libdeflate_result r = libdeflate_gzip_decompress_ex(
             dec.d, octets.data() + lu, octets.size() - lu, texte.data() + ecrit, texte.size() - 1 - ecrit, &entree, &sortie);
         if (r == LIBDEFLATE_INSUFFICIENT_SPACE) {
-            // The size recorded at the end is that of the last member only.
-            texte.resize(std::max(2 * texte.size(), size_t{1} << 16));
+            // The size recorded at the end is that of the last member only,
+            // or was not believed: the room grows, and the member is decoded
+            // again.
+            texte.resize(placeSuivante(texte.size(), ecrit + enregistree + 1));
             continue;
         }
         if (r != LIBDEFLATE_SUCCESS)

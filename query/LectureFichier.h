@@ -5,8 +5,12 @@
 // decoder (lireParDeflate) that takes only what it decodes exactly as
 // zlib would: regular gzip files whose members follow each other to the
 // last byte, without a header checksum. For anything else it declines and
-// the stream reader reads the file. The unit test "LectureFichier" compares
-// the two on generated files (members, cuts, trailing bytes, NUL bytes).
+// the stream reader reads the file. Neither takes room after the size that
+// a gzip file records at its end beyond what text plausibly takes, so that
+// a damaged file costs about what it holds, and a plain file with a NUL
+// byte stops the reading at its first block. The unit test "LectureFichier"
+// compares the two on generated files (members, cuts, trailing bytes, false
+// recorded sizes, NUL bytes).
 #pragma once
 
 #include <cstddef>

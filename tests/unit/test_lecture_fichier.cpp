@@ -1,7 +1,8 @@
 // The whole-file gzip decoder against zlib's stream reader, on generated
 // files aimed at where they could part: several members, members of no
 // bytes, header fields, a header checksum, cut files, bytes after the last
-// member, a damaged byte, NUL bytes in the text.
+// member, a damaged byte, a false size recorded at the end, text that gzip
+// makes hundreds of times smaller, NUL bytes in the text.
 #include "query/LectureFichier.h"
 
 #include "fichiers_temporaires.h"
@@ -51,6 +52,12 @@ string texteAuHasard(std::mt19937& hasard)
     string texte;
     for (size_t k = 0; k < taille; ++k)
         texte += alphabet[std::uniform_int_distribution<size_t>(0, sizeof(alphabet) - 2)(hasard)];
+    // Now and then a long run of one line, which gzip makes hundreds of
+    // times smaller: a size recorded at the end that is true but past what
+    // the readers believe, so that their room grows as the text comes.
+    if (hasard() % 6 == 0)
+        for (size_t k = std::uniform_int_distribution<size_t>(0, 40000)(hasard); k > 0; --k)
+            texte += "1.1.1.1\tenzyme\tHomo sapiens\tA\tB\t?\t?\t?\t?\n";
     if (!texte.empty() && hasard() % 10 == 0)
         texte[hasard() % texte.size()] = '\0';
     return texte;
@@ -72,7 +79,10 @@ string fichierAuHasard(std::mt19937& hasard, string& texte)
                          hasard() % 8 == 0);
         debut = fin;
     }
-    switch (hasard() % 8) {
+    // The size recorded in the last four bytes, set to what a damaged or
+    // crafted file may hold there: 4 GiB, nothing, a little, anything.
+    const size_t fin = octets.size() - 4;
+    switch (hasard() % 12) {
     case 0:
         octets.resize(hasard() % octets.size());
         break;
@@ -87,6 +97,19 @@ string fichierAuHasard(std::mt19937& hasard, string& texte)
         break;
     case 4:
         octets[hasard() % octets.size()] ^= static_cast<char>(1 + hasard() % 255);
+        break;
+    case 5:
+        octets.replace(fin, 4, "\xff\xff\xff\xff");
+        break;
+    case 6:
+        octets.replace(fin, 4, string(4, '\0'));
+        break;
+    case 7:
+        octets.replace(fin, 4, string(1, static_cast<char>(1 + hasard() % 255)) + string(3, '\0'));
+        break;
+    case 8:
+        for (size_t k = fin; k < octets.size(); ++k)
+            octets[k] = static_cast<char>(hasard() % 256);
         break;
     default:
         break;
@@ -113,6 +136,9 @@ TEST(LectureFichier, WholeFileDecoderGivesWhatTheStreamReaderGives)
         const string octets = fichierAuHasard(hasard, texte);
         std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
         const ContenuFichier attendu = lireParZlib(ouvrir(chemin));
+        if (attendu.issue == ContenuFichier::Issue::lu) {
+            EXPECT_GT(attendu.texte.capacity(), attendu.texte.size()) << "no room for a last line end, case " << cas;
+        }
         const int fd = ouvrir(chemin);
         ContenuFichier direct;
         if (lireParDeflate(fd, direct)) {
