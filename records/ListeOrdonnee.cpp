@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <string_view>
+#include <type_traits>
+
+// A growing list of reactions moves them to their new room; one that could
+// throw while moving would be copied instead, lists and all.
+static_assert(std::is_nothrow_move_constructible_v<Reaction>);
 
 namespace {
 

@@ -30,15 +30,11 @@
 template <typename Element>
 class ListeOrdonnee {
 public:
+    // The list grows as it is filled, never reserving room for all the
+    // elements it might get: untouched room costs no memory, but it costs
+    // address space, which a limit on it (ulimit -v) counts. Reactions move
+    // without copying their lists, so growing costs little.
     ListeOrdonnee() = default;
-    // A list that will hold at most capacite elements: room for them is
-    // taken at once, so that the list never grows by copying itself (the
-    // room not used is never touched, and costs no memory).
-    explicit ListeOrdonnee(size_t capacite)
-    {
-        elements_.reserve(capacite);
-        suivants_.reserve(capacite);
-    }
 
     struct Serie {
         // The elements of the run are chained from its front (tete) to its

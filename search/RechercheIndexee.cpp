@@ -384,9 +384,8 @@ void RechercheIndexee::rechercheReactions(int L)
     const bool inhibitions = r_.requete.inhibitionsDemandees;
     const bool avant = L != 1 || entrees1Lues_;
 
-    // A line gives at most one reaction to each side.
-    ListeOrdonnee<Reaction> entrees(lignesReactions().taille());
-    ListeOrdonnee<Reaction> sorties(lignesReactions().taille());
+    ListeOrdonnee<Reaction> entrees;
+    ListeOrdonnee<Reaction> sorties;
     auto traiter = [&](const ChampsLigne& champs, const Reaction& r) {
         if (inhibitions) {
             if (avant)
