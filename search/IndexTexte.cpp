@@ -138,7 +138,7 @@ public:
     size_t tranches() const { return tranches_; }
 
     // Runs slices until none is left; an exception ends the handing out,
-    // and the first one is kept for rethrow().
+    // and the first one is kept for relancer().
     void travailler() noexcept
     {
         try {
