@@ -30,11 +30,15 @@
 template <typename Element>
 class ListeOrdonnee {
 public:
-    // The list grows as it is filled, never reserving room for all the
-    // elements it might get: untouched room costs no memory, but it costs
-    // address space, which a limit on it (ulimit -v) counts. Reactions move
-    // without copying their lists, so growing costs little.
     ListeOrdonnee() = default;
+    // Room for n elements in all, taken at once: the room not used is never
+    // touched and costs no memory, but it costs address space, which a
+    // limit on it (ulimit -v) counts; n is best a close bound.
+    void reserver(size_t n)
+    {
+        elements_.reserve(n);
+        suivants_.reserve(n);
+    }
 
     struct Serie {
         // The elements of the run are chained from its front (tete) to its
@@ -67,6 +71,8 @@ public:
     // Replaces the content by a list already in order (as insertReaction left it).
     void charger(const std::vector<Element>& liste);
     std::vector<Element> aplatir() const;
+    // The same, the elements moved out; the list returned has at most twice
+    // the room it needs (room reserved beyond that is given back).
     std::vector<Element> aplatirEtVider();
 
 private:
