@@ -1,7 +1,13 @@
 #include "records/ListeOrdonnee.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <type_traits>
+
+// A list of reactions given back its spare room moves them to new room; one
+// that could throw while moving would be copied instead, lists and all.
+static_assert(std::is_nothrow_move_constructible_v<Reaction>);
 
 namespace {
 
@@ -310,8 +316,12 @@ std::vector<Element> ListeOrdonnee<Element>::aplatirEtVider()
         elements_[k] = std::move(enAttente);
         places[k] = AUCUN;
     }
-    std::vector<Element> liste = std::move(elements_);
-    elements_ = {};
+    std::vector<Element> liste;
+    if (elements_.capacity() / 2 > elements_.size())
+        liste.assign(std::make_move_iterator(elements_.begin()), std::make_move_iterator(elements_.end()));
+    else
+        liste = std::move(elements_);
+    std::vector<Element>().swap(elements_);
     std::vector<std::uint32_t>().swap(suivants_);
     std::vector<CleSerie>().swap(cles_);
     std::vector<Serie>().swap(series_);

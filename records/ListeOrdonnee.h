@@ -31,13 +31,13 @@ template <typename Element>
 class ListeOrdonnee {
 public:
     ListeOrdonnee() = default;
-    // A list that will hold at most capacite elements: room for them is
-    // taken at once, so that the list never grows by copying itself (the
-    // room not used is never touched, and costs no memory).
-    explicit ListeOrdonnee(size_t capacite)
+    // Room for n elements in all, taken at once: the room not used is never
+    // touched and costs no memory, but it costs address space, which a
+    // limit on it (ulimit -v) counts; n is best a close bound.
+    void reserver(size_t n)
     {
-        elements_.reserve(capacite);
-        suivants_.reserve(capacite);
+        elements_.reserve(n);
+        suivants_.reserve(n);
     }
 
     struct Serie {
@@ -71,6 +71,8 @@ public:
     // Replaces the content by a list already in order (as insertReaction left it).
     void charger(const std::vector<Element>& liste);
     std::vector<Element> aplatir() const;
+    // The same, the elements moved out; the list returned has at most twice
+    // the room it needs (room reserved beyond that is given back).
     std::vector<Element> aplatirEtVider();
 
 private:

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -121,25 +125,74 @@ const Postings& IndexEmpreintes::lignes(std::uint64_t cle) const
     return cles_[p] == 0 ? aucune : postings_[places_[p]];
 }
 
+namespace {
+
+// The slices of one enTranches call, handed out one at a time to whichever
+// thread asks, until all are out or one of them has thrown.
+class Distribution {
+public:
+    Distribution(size_t n, size_t parTranche, const std::function<void(size_t, size_t, size_t)>& travail)
+        : n_(n), parTranche_(parTranche), tranches_((n + parTranche - 1) / parTranche), travail_(travail)
+    {
+    }
+    size_t tranches() const { return tranches_; }
+
+    // Runs slices until none is left; an exception ends the handing out,
+    // and the first one is kept for relancer().
+    void travailler() noexcept
+    {
+        try {
+            for (size_t i; !arret_.load(std::memory_order_relaxed) && (i = suivante_++) < tranches_;)
+                travail_(i, i * parTranche_, std::min(n_, (i + 1) * parTranche_));
+        } catch (...) {
+            std::lock_guard<std::mutex> verrou(verrou_);
+            if (!premiere_)
+                premiere_ = std::current_exception();
+            arret_.store(true, std::memory_order_relaxed);
+        }
+    }
+    void relancer() const
+    {
+        if (premiere_)
+            std::rethrow_exception(premiere_);
+    }
+
+private:
+    const size_t n_;
+    const size_t parTranche_;
+    const size_t tranches_;
+    const std::function<void(size_t, size_t, size_t)>& travail_;
+    std::atomic<size_t> suivante_{0};
+    std::atomic<bool> arret_{false};
+    std::mutex verrou_;
+    std::exception_ptr premiere_;
+};
+
+} // namespace
+
 void enTranches(size_t n, size_t parTranche, const std::function<void(size_t, size_t, size_t)>& travail)
 {
     // The slices run at the same time and share the table of names: they
     // are free of races only because none of them makes a Nom (they look
     // names up, which writes nothing). A debug build stops at once when a
     // Nom is made off the main thread (records/Nom.cpp).
-    const size_t tranches = (n + parTranche - 1) / parTranche;
-    std::atomic<size_t> suivante{0};
-    auto travailler = [&] {
-        for (size_t i; (i = suivante++) < tranches;)
-            travail(i, i * parTranche, std::min(n, (i + 1) * parTranche));
-    };
-    const size_t fils = std::min<size_t>(tranches, processeursUtilisables());
+    Distribution distribution(n, parTranche, travail);
+    const size_t fils = std::min<size_t>(distribution.tranches(), processeursUtilisables());
     std::vector<std::thread> aides;
-    for (size_t f = 1; f < fils; ++f)
-        aides.emplace_back(travailler);
-    travailler();
+    // A thread that cannot start (a limit on tasks or on address space) is
+    // no failure: the threads already started, and this one, share the
+    // slices, which give the same result on any number of threads.
+    try {
+        aides.reserve(fils > 0 ? fils - 1 : 0);
+        for (size_t f = 1; f < fils; ++f)
+            aides.emplace_back([&distribution] { distribution.travailler(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    distribution.travailler();
     for (std::thread& a : aides)
         a.join();
+    distribution.relancer();
 }
 
 void IndexParties::construire(const std::vector<Ajouts*>& tranches)

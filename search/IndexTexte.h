@@ -107,5 +107,7 @@ struct IndexInhibitions {
 
 // Calls travail(i, debut, fin) for the slices i of [0, n), parTranche items
 // each, on all cores; returns once all are done. travail must create no Nom
-// and write only what belongs to its slice.
+// and write only what belongs to its slice. When a slice throws, no slice
+// starts after it, and once the slices under way have ended, the first
+// exception thrown goes on from here.
 void enTranches(size_t n, size_t parTranche, const std::function<void(size_t, size_t, size_t)>& travail);

@@ -253,8 +253,7 @@ vector<Tranche> lireTranches(const LignesTexte& lignes, const Recherche& recherc
 
 } // namespace
 
-template <typename Traiter>
-void RechercheIndexee::premierPassage(Traiter traiter)
+vector<std::uint32_t> RechercheIndexee::premierPassage()
 {
     const Requete& requete = r_.requete;
     indexReactions_ = std::make_unique<IndexReactions>();
@@ -303,7 +302,7 @@ void RechercheIndexee::premierPassage(Traiter traiter)
         candidates.insert(candidates.end(), t.candidates.begin(), t.candidates.end());
         vector<std::uint32_t>().swap(t.candidates);
     }
-    lireLignes(candidates, traiter);
+    return candidates;
 }
 
 template <typename Traiter>
@@ -347,9 +346,7 @@ void RechercheIndexee::lireLignes(const vector<std::uint32_t>& lignes, Traiter& 
     }
 }
 
-template <typename Traiter>
-void RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const EnsembleNumeros& sorties,
-                                     Traiter traiter)
+vector<std::uint32_t> RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const EnsembleNumeros& sorties)
 {
     vector<char> candidate(lignesReactions_->taille(), 0);
     auto marquer = [&](const IndexParties& index, std::uint64_t empreinte) {
@@ -371,7 +368,7 @@ void RechercheIndexee::passageIndexe(const EnsembleNumeros& entrees, const Ensem
         if (candidate[k])
             lignes.push_back(static_cast<std::uint32_t>(k));
     vector<char>().swap(candidate);
-    lireLignes(lignes, traiter);
+    return lignes;
 }
 
 void RechercheIndexee::rechercheReactions(int L)
@@ -384,9 +381,8 @@ void RechercheIndexee::rechercheReactions(int L)
     const bool inhibitions = r_.requete.inhibitionsDemandees;
     const bool avant = L != 1 || entrees1Lues_;
 
-    // A line gives at most one reaction to each side.
-    ListeOrdonnee<Reaction> entrees(lignesReactions().taille());
-    ListeOrdonnee<Reaction> sorties(lignesReactions().taille());
+    ListeOrdonnee<Reaction> entrees;
+    ListeOrdonnee<Reaction> sorties;
     auto traiter = [&](const ChampsLigne& champs, const Reaction& r) {
         if (inhibitions) {
             if (avant)
@@ -397,10 +393,14 @@ void RechercheIndexee::rechercheReactions(int L)
             rechercheReactionCote(L, r, r.substrats, nomsEntrees, liensEntrees_.get(), entrees);
         rechercheReactionCote(L, r, r.produits, nomsSorties, liensSorties_.get(), sorties);
     };
-    if (!indexReactions_)
-        premierPassage(traiter);
-    else
-        passageIndexe(nomsEntrees, nomsSorties, traiter);
+    const vector<std::uint32_t> lignes =
+        indexReactions_ ? passageIndexe(nomsEntrees, nomsSorties) : premierPassage();
+    // A line gives at most one reaction to each side: room for them all is
+    // taken at once, so that the lists never grow by moving what they hold
+    // (which would hold it twice for a while).
+    entrees.reserver(lignes.size());
+    sorties.reserver(lignes.size());
+    lireLignes(lignes, traiter);
     r_.niveauxEntrees.push_back(entrees.aplatirEtVider());
     r_.niveauxSorties.push_back(sorties.aplatirEtVider());
 }

@@ -125,12 +125,11 @@ private:
     void nomsDuNiveau(int L, EnsembleNumeros& entrees, EnsembleNumeros& sorties);
     void preparerInhibitions(int L);
     // The first pass: every line is parsed (so that the first unreadable
-    // line ends the run whatever the query) and indexed.
-    template <typename Traiter>
-    void premierPassage(Traiter traiter);
-    // Later passes: only the lines that some handler can take.
-    template <typename Traiter>
-    void passageIndexe(const EnsembleNumeros& entrees, const EnsembleNumeros& sorties, Traiter traiter);
+    // line ends the run whatever the query) and indexed; returns the lines
+    // that some handler can take.
+    std::vector<std::uint32_t> premierPassage();
+    // Later passes: the lines that some handler can take, by the index.
+    std::vector<std::uint32_t> passageIndexe(const EnsembleNumeros& entrees, const EnsembleNumeros& sorties);
     // Reads the lines (ascending numbers, all read once by the first pass)
     // whole and gives each to traiter(fields, reaction), in order. Their
     // names are looked up on all cores, a batch of lines at a time; the

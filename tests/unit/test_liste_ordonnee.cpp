@@ -96,6 +96,32 @@ TEST(ListeOrdonnee, AddressesMatchTheStraightforwardInsertion)
     }
 }
 
+TEST(ListeOrdonnee, EmptiedListMatchesAndKeepsLittleSpareRoom)
+{
+    // Room reserved for none, for as many as are inserted, or for far more:
+    // the list moved out is the same, and never has more than twice the
+    // room it needs.
+    for (unsigned graine = 1; graine <= 100; ++graine)
+        for (const size_t facteur : {0, 1, 50}) {
+            std::mt19937 hasard(graine);
+            vector<Reaction> reference;
+            ListeOrdonnee<Reaction> rapide;
+            const size_t n = 1 + hasard() % 40;
+            rapide.reserver(facteur * n);
+            for (size_t k = 0; k < n; ++k) {
+                Reaction r = reactionAuHasard(hasard);
+                Reaction copie = r;
+                insertReaction(reference, r);
+                rapide.inserer(std::move(copie));
+            }
+            const vector<Reaction> obtenue = rapide.aplatirEtVider();
+            ASSERT_EQ(obtenue.size(), reference.size()) << "seed " << graine << " room " << facteur * n;
+            for (size_t k = 0; k < obtenue.size(); ++k)
+                ASSERT_EQ(decrire(obtenue[k]), decrire(reference[k])) << "seed " << graine << " position " << k;
+            EXPECT_LE(obtenue.capacity(), 2 * obtenue.size()) << "seed " << graine << " room " << facteur * n;
+        }
+}
+
 TEST(ListeOrdonnee, LoadedListKeepsItsOrderAndAddresses)
 {
     std::mt19937 hasard(7);

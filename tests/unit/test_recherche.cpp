@@ -3,6 +3,7 @@
 #include "search/Recherche.h"
 #include "query/Requete.h"
 
+#include "search/IndexTexte.h"
 #include "search/Processeurs.h"
 
 #include "aide_tests.h"
@@ -13,8 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <set>
@@ -652,57 +657,207 @@ TEST(Recherche, ReactionsProducingABackwardInhibitor)
     EXPECT_TRUE(r2.metabolitesSorties.empty());
 }
 
-TEST(Recherche, FirstPassStartsNoMoreThreadsThanTheCpusItMayRunOn)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root, to run the child as a user id of its own";
-    // A child bound to one CPU, run as a user id that no other process has,
-    // may not start a single thread (RLIMIT_NPROC of 1 counts the child
-    // itself): a search that starts one fails there.
-    constexpr uid_t UTILISATEUR = 48611;
-    std::fflush(nullptr);
-    const pid_t enfant = fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        cpu_set_t actuel, un;
+namespace {
+
+// Binds the calling thread, for the life of the object, to the first CPU
+// that it may run on.
+class UnSeulProcesseur {
+public:
+    UnSeulProcesseur()
+    {
+        cpu_set_t un;
         CPU_ZERO(&un);
-        if (sched_getaffinity(0, sizeof actuel, &actuel) != 0)
-            _exit(10);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &actuel)) {
+        lie_ = sched_getaffinity(0, sizeof avant_, &avant_) == 0;
+        for (int cpu = 0; lie_ && cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &avant_)) {
                 CPU_SET(cpu, &un);
                 break;
             }
-        if (sched_setaffinity(0, sizeof un, &un) != 0 || processeursUtilisables() != 1)
-            _exit(11);
-        const rlimit limite{1, 1};
-        if (setrlimit(RLIMIT_NPROC, &limite) != 0 || setgid(UTILISATEUR) != 0 || setuid(UTILISATEUR) != 0)
-            _exit(12);
-        try {
-            std::thread([] {}).join();
-            _exit(13); // the limit does not hold here
-        } catch (const std::system_error&) {
-        }
-        V lignes; // three slices of the first pass
-        for (int n = 0; n < 20000; ++n)
-            lignes.push_back(ligne("1.1.1." + std::to_string(n), "a" + std::to_string(n), "b" + std::to_string(n)));
-        lignes.push_back(ligne("2.2.2.2", "x", "y"));
-        Essai e({"x"}, {}, 1, lignes);
-        try {
-            const Recherche& r = e.lancer();
-            _exit(r.niveauxEntrees.size() == 1 && ecs(r.niveauxEntrees[0]) == V{"2.2.2.2"} ? 0 : 14);
-        } catch (const std::system_error&) {
-            _exit(15); // a thread was started
-        } catch (...) {
-            _exit(16);
-        }
+        lie_ = lie_ && sched_setaffinity(0, sizeof un, &un) == 0;
     }
-    int statut = 0;
-    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
-    ASSERT_TRUE(WIFEXITED(statut)) << statut;
-    if (WEXITSTATUS(statut) == 13)
-        GTEST_SKIP() << "the limit on the number of tasks does not hold here";
-    EXPECT_EQ(WEXITSTATUS(statut), 0);
+    ~UnSeulProcesseur()
+    {
+        if (lie_)
+            sched_setaffinity(0, sizeof avant_, &avant_);
+    }
+    UnSeulProcesseur(const UnSeulProcesseur&) = delete;
+    UnSeulProcesseur& operator=(const UnSeulProcesseur&) = delete;
+    bool lie() const { return lie_; }
+
+private:
+    cpu_set_t avant_;
+    bool lie_ = false;
+};
+
+// The slices of enTranches(n, 7, ...), each done once, or an empty string;
+// where describes what went wrong.
+string tranchesFaites(size_t n)
+{
+    const size_t tranches = (n + 6) / 7;
+    std::vector<std::atomic<int>> fois(tranches);
+    std::vector<std::atomic<int>> elements(n);
+    enTranches(n, 7, [&](size_t i, size_t debut, size_t fin) {
+        ++fois[i];
+        for (size_t k = debut; k < fin; ++k)
+            ++elements[k];
+    });
+    for (size_t i = 0; i < tranches; ++i)
+        if (fois[i] != 1)
+            return "slice " + std::to_string(i) + " done " + std::to_string(fois[i]) + " times";
+    for (size_t k = 0; k < n; ++k)
+        if (elements[k] != 1)
+            return "item " + std::to_string(k) + " done " + std::to_string(elements[k]) + " times";
+    return "";
+}
+
+} // namespace
+
+TEST(Recherche, SlicesAreDoneOnceEachOnTheThreadsTheCpusAllow)
+{
+    for (size_t n : {0, 1, 7, 8, 1000})
+        EXPECT_EQ(tranchesFaites(n), "") << n;
+    // On one CPU every slice is done by the calling thread.
+    const UnSeulProcesseur un;
+    ASSERT_TRUE(un.lie());
+    ASSERT_EQ(processeursUtilisables(), 1u);
+    const std::thread::id principal = std::this_thread::get_id();
+    std::atomic<int> ailleurs{0};
+    enTranches(100, 1, [&](size_t, size_t, size_t) { ailleurs += std::this_thread::get_id() != principal; });
+    EXPECT_EQ(ailleurs, 0);
+}
+
+TEST(Recherche, ASliceThatThrowsStopsTheSlicesAndGoesOnFromTheCallingThread)
+{
+    // The thrower is the first slice of the calling thread or of a helper;
+    // every other slice waits until it has thrown, so that the helpers are
+    // busy when it throws (an unjoined helper would end the process).
+    struct Cas {
+        bool unProcesseur;
+        bool surPrincipal;
+    };
+    for (const Cas c : {Cas{true, true}, Cas{false, true}, Cas{false, false}}) {
+        SCOPED_TRACE(testing::Message() << (c.unProcesseur ? "one CPU" : "all CPUs")
+                                       << (c.surPrincipal ? ", thrown on the calling thread" : ", thrown on a helper"));
+        std::optional<UnSeulProcesseur> un;
+        if (c.unProcesseur)
+            un.emplace();
+        if (!c.unProcesseur && processeursUtilisables() < 2)
+            continue; // no helper to throw or to wait for
+        const std::thread::id principal = std::this_thread::get_id();
+        constexpr size_t TRANCHES = 1000;
+        std::atomic<bool> lanceurChoisi{false}, jete{false};
+        std::atomic<size_t> commencees{0};
+        std::vector<std::atomic<int>> fois(TRANCHES);
+        string message;
+        try {
+            enTranches(TRANCHES, 1, [&](size_t i, size_t, size_t) {
+                ++commencees;
+                ++fois[i];
+                const bool surPrincipal = std::this_thread::get_id() == principal;
+                if (surPrincipal == c.surPrincipal && !lanceurChoisi.exchange(true)) {
+                    jete = true;
+                    throw std::runtime_error("slice " + std::to_string(i));
+                }
+                while (!jete)
+                    std::this_thread::yield();
+                // A slice started after the throw takes its time: each one
+                // that the handing out still gave would show.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message.rfind("slice ", 0), 0u) << message;
+        for (size_t i = 0; i < TRANCHES; ++i)
+            EXPECT_LE(fois[i], 1) << i;
+        if (c.unProcesseur)
+            EXPECT_EQ(commencees, 1u); // the slices after it never started
+        else
+            EXPECT_LT(commencees, TRANCHES / 10);
+    }
+}
+
+namespace {
+
+// In a child process: runs as a user id that no other process has, which
+// may start nproc - 1 threads (RLIMIT_NPROC counts the child itself), on
+// one CPU or all; the status with which the child ends.
+int sousLimiteDeTaches(bool unProcesseur, rlim_t nproc)
+{
+    constexpr uid_t UTILISATEUR = 48611;
+    std::optional<UnSeulProcesseur> un;
+    if (unProcesseur) {
+        un.emplace();
+        if (!un->lie() || processeursUtilisables() != 1)
+            return 11;
+    }
+    const rlimit limite{nproc, nproc};
+    if (setrlimit(RLIMIT_NPROC, &limite) != 0 || setgid(UTILISATEUR) != 0 || setuid(UTILISATEUR) != 0)
+        return 12;
+    // The threads that started live until the one past the limit has been tried.
+    std::atomic<bool> essaye{false};
+    std::vector<std::thread> fils;
+    try {
+        for (rlim_t k = 0; k < nproc; ++k)
+            fils.emplace_back([&essaye] {
+                while (!essaye)
+                    std::this_thread::yield();
+            });
+    } catch (const std::system_error&) {
+    }
+    essaye = true;
+    for (std::thread& f : fils)
+        f.join();
+    if (fils.size() == nproc)
+        return 13; // the limit does not hold here
+    if (!tranchesFaites(1000).empty())
+        return 17;
+    V lignes; // three slices of the first pass
+    for (int n = 0; n < 20000; ++n) {
+        const string k = std::to_string(n);
+        lignes.push_back(ligne("1.1.1." + k, "a" + k, "b" + k));
+    }
+    lignes.push_back(ligne("2.2.2.2", "x", "y"));
+    Essai e({"x"}, {}, 1, lignes);
+    try {
+        const Recherche& r = e.lancer();
+        return r.niveauxEntrees.size() == 1 && ecs(r.niveauxEntrees[0]) == V{"2.2.2.2"} ? 0 : 14;
+    } catch (const std::system_error&) {
+        return 15; // a thread that could not start ended the search
+    } catch (...) {
+        return 16;
+    }
+}
+
+} // namespace
+
+TEST(Recherche, ThreadsThatCannotStartLeaveTheSlicesToTheOthers)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the child as a user id of its own";
+    // Bound to one CPU, the child starts no thread; on all its CPUs, the
+    // threads it may not start are no failure: the slices are all done and
+    // the search gives the same result.
+    struct Cas {
+        bool unProcesseur;
+        rlim_t nproc;
+    };
+    for (const Cas c : {Cas{true, 1}, Cas{false, 1}, Cas{false, 2}}) {
+        SCOPED_TRACE(testing::Message() << (c.unProcesseur ? "one CPU" : "all CPUs") << ", nproc " << c.nproc);
+        if (!c.unProcesseur && processeursUtilisables() <= c.nproc)
+            continue; // every thread wanted may start
+        std::fflush(nullptr);
+        const pid_t enfant = fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0)
+            _exit(sousLimiteDeTaches(c.unProcesseur, c.nproc));
+        int statut = 0;
+        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+        ASSERT_TRUE(WIFEXITED(statut)) << statut;
+        if (WEXITSTATUS(statut) == 13)
+            GTEST_SKIP() << "the limit on the number of tasks does not hold here";
+        EXPECT_EQ(WEXITSTATUS(statut), 0);
+    }
 }
 
 TEST(Recherche, ManyLinesGiveTheLevelsOfTheLevelLoop)
