@@ -5,8 +5,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #ifdef QUORVANE_DEFLATE
@@ -176,16 +178,32 @@ bool lireOctets(int fd, std::vector<unsigned char>& octets)
     unsigned char tete[2] = {0, 0};
     if (pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
         return false;
-    octets.resize(static_cast<size_t>(etat.st_size));
-    size_t lus = 0;
-    while (lus < octets.size()) {
-        const ssize_t n = pread(fd, octets.data() + lus, octets.size() - lus, static_cast<off_t>(lus));
+    // The room is reserved, not filled, and the file read a block at a time:
+    // a block of zero bytes only, which no compressor writes for text (a
+    // sparse file that merely starts with the magic bytes, say), leaves the
+    // file to the stream reader, which stops at its first error with little
+    // memory; so does a size that the address space cannot take.
+    const size_t taille = static_cast<size_t>(etat.st_size);
+    try {
+        octets.reserve(taille);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    constexpr size_t TAILLE_BLOC = 1 << 20;
+    while (octets.size() < taille) {
+        const size_t debut = octets.size();
+        octets.resize(debut + std::min(TAILLE_BLOC, taille - debut));
+        const ssize_t n = pread(fd, octets.data() + debut, octets.size() - debut, static_cast<off_t>(debut));
         if (n <= 0)
             return false;
-        lus += static_cast<size_t>(n);
+        octets.resize(debut + static_cast<size_t>(n));
+        if (octets.size() - debut == TAILLE_BLOC
+            && std::all_of(octets.begin() + static_cast<std::ptrdiff_t>(debut), octets.end(),
+                           [](unsigned char c) { return c == 0; }))
+            return false;
     }
     unsigned char reste;
-    return pread(fd, &reste, 1, static_cast<off_t>(lus)) == 0 && octets[0] == 0x1f && octets[1] == 0x8b;
+    return pread(fd, &reste, 1, static_cast<off_t>(taille)) == 0 && octets[0] == 0x1f && octets[1] == 0x8b;
 }
 
 } // namespace

@@ -192,3 +192,25 @@ TEST(LectureFichier, WrongHeaderChecksumIsUnreadableInBothForms)
     EXPECT_EQ(static_cast<int>(lireContenu(ouvrir(chemin)).issue), static_cast<int>(ContenuFichier::Issue::illisible));
     std::remove(chemin.c_str());
 }
+
+TEST(LectureFichier, BlocksOfZeroBytesAreLeftToTheStreamReader)
+{
+    // A sparse file that starts with the magic bytes, or a member followed
+    // by zeros: the decoder declines at the first megabyte of zero bytes,
+    // instead of reading the file whole, and the stream reader decides.
+    const string texte = "1.1.1.1\tenzyme\tNA\tA\tB\t?\t?\t?\t?\n";
+    const string zeros(3 << 20, '\0');
+    const string chemin = cheminTemporaire("zeros.gz");
+    for (const string& octets : {string("\x1f\x8b", 2) + zeros, membre(texte, 6, false, false) + zeros}) {
+        std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
+        const int fd = ouvrir(chemin);
+        ContenuFichier direct;
+        EXPECT_FALSE(lireParDeflate(fd, direct));
+        close(fd);
+        const ContenuFichier attendu = lireParZlib(ouvrir(chemin));
+        const ContenuFichier lu = lireContenu(ouvrir(chemin));
+        EXPECT_EQ(static_cast<int>(lu.issue), static_cast<int>(attendu.issue));
+        EXPECT_EQ(lu.texte, attendu.texte);
+    }
+    std::remove(chemin.c_str());
+}
