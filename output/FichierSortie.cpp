@@ -111,40 +111,41 @@ mode_t modeNouveauFichier()
     return 0666 & ~masque;
 }
 
-// The names of a file's extended attributes, NUL-separated; nullopt when
-// they cannot be read.
-std::optional<string> nomsAttributs(const string& chemin)
+// What lire(texte, taille) gives whole: called with no room it tells the
+// size to take, and it is called again when what it gives grew in between
+// (ERANGE); nullopt, errno kept, when it fails.
+template <typename Lire>
+std::optional<string> lireEnEntier(Lire lire)
 {
     for (;;) {
-        const ssize_t taille = listxattr(chemin.c_str(), nullptr, 0);
-        if (taille < 0)
-            return errno == ENOTSUP ? std::optional<string>(string()) : std::nullopt;
-        string noms(static_cast<size_t>(taille), '\0');
-        const ssize_t lus = taille == 0 ? 0 : listxattr(chemin.c_str(), noms.data(), noms.size());
-        if (lus >= 0) {
-            noms.resize(static_cast<size_t>(lus));
-            return noms;
-        }
-        if (errno != ERANGE) // else the list grew in between: read it again
-            return std::nullopt;
-    }
-}
-
-std::optional<string> valeurAttribut(const string& chemin, const char* nom)
-{
-    for (;;) {
-        const ssize_t taille = getxattr(chemin.c_str(), nom, nullptr, 0);
+        const ssize_t taille = lire(nullptr, 0);
         if (taille < 0)
             return std::nullopt;
-        string valeur(static_cast<size_t>(taille), '\0');
-        const ssize_t lus = taille == 0 ? 0 : getxattr(chemin.c_str(), nom, valeur.data(), valeur.size());
+        string texte(static_cast<size_t>(taille), '\0');
+        const ssize_t lus = taille == 0 ? 0 : lire(texte.data(), texte.size());
         if (lus >= 0) {
-            valeur.resize(static_cast<size_t>(lus));
-            return valeur;
+            texte.resize(static_cast<size_t>(lus));
+            return texte;
         }
         if (errno != ERANGE)
             return std::nullopt;
     }
+}
+
+// The names of a file's extended attributes, NUL-separated (none where the
+// file system has none); nullopt when they cannot be read.
+std::optional<string> nomsAttributs(const string& chemin)
+{
+    std::optional<string> noms
+        = lireEnEntier([&](char* texte, size_t taille) { return listxattr(chemin.c_str(), texte, taille); });
+    if (!noms && errno == ENOTSUP)
+        return string();
+    return noms;
+}
+
+std::optional<string> valeurAttribut(const string& chemin, const char* nom)
+{
+    return lireEnEntier([&](char* texte, size_t taille) { return getxattr(chemin.c_str(), nom, texte, taille); });
 }
 
 // A file's extended attributes (ACLs, security labels, the user's own), by

@@ -62,6 +62,14 @@ struct Annonce {
     size_t enregistree = 0;
 };
 
+// Whether the open file fd starts with the two magic bytes of gzip; read
+// with pread, so that the reading still starts at the beginning.
+bool commenceCommeGzip(int fd)
+{
+    unsigned char tete[2] = {0, 0};
+    return pread(fd, tete, 2, 0) == 2 && tete[0] == 0x1f && tete[1] == 0x8b;
+}
+
 // What the open file fd tells: its size for a plain regular file, which its
 // bytes hold; for a gzip file, the size recorded at its end and what
 // placeDeDepart makes of it. Read with pread, so that the reading still
@@ -72,8 +80,7 @@ Annonce tailleAnnoncee(int fd)
     if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_size < 0)
         return {};
     const size_t taille = static_cast<size_t>(etat.st_size);
-    unsigned char tete[2] = {0, 0};
-    if (taille < 18 || pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
+    if (taille < 18 || !commenceCommeGzip(fd))
         return {taille, 0};
     unsigned char queue[4];
     if (pread(fd, queue, 4, etat.st_size - 4) != 4)
@@ -175,8 +182,7 @@ bool lireOctets(int fd, std::vector<unsigned char>& octets)
     // A plain file is left to the stream reader before it is read: it may be
     // a binary file given by mistake, which that reader refuses at its first
     // block with a NUL byte.
-    unsigned char tete[2] = {0, 0};
-    if (pread(fd, tete, 2, 0) != 2 || tete[0] != 0x1f || tete[1] != 0x8b)
+    if (!commenceCommeGzip(fd))
         return false;
     // The room is reserved, not filled, and the file read a block at a time:
     // a block of zero bytes only, which no compressor writes for text (a
@@ -203,7 +209,7 @@ bool lireOctets(int fd, std::vector<unsigned char>& octets)
             return false;
     }
     unsigned char reste;
-    return pread(fd, &reste, 1, static_cast<off_t>(taille)) == 0 && octets[0] == 0x1f && octets[1] == 0x8b;
+    return pread(fd, &reste, 1, static_cast<off_t>(taille)) == 0;
 }
 
 } // namespace
