@@ -1,21 +1,20 @@
 #include "output/FichierSortie.h"
 
+#include "output/EtatFichier.h"
 #include "query/FinExecution.h"
 
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
-#include <sys/xattr.h>
+#include <linux/fs.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <iterator>
+#include <chrono>
 #include <optional>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -23,173 +22,91 @@ using std::string;
 
 namespace {
 
-// The signals that end a run from outside (Ctrl-C, kill, a closed terminal).
-constexpr int SIGNAUX_FIN[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The temporary files being written, for the handler of those signals. A run
-// writes one output at a time; a slot holds a pointer to the name that its
-// FichierSortie owns, and the handler only reads the slots.
-std::atomic<const char*> temporairesEnCours[16];
-static_assert(std::atomic<const char*>::is_always_lock_free);
-
-extern "C" void finParSignal(int signal)
+// A name of the temporary file's form, its six last characters drawn at
+// random.
+string nomTemporaire()
 {
-    for (std::atomic<const char*>& t : temporairesEnCours) {
-        const char* nom = t.load();
-        if (nom != nullptr)
-            unlink(nom);
-    }
-    // Then the end that the signal would have brought: its default action,
-    // so that the parent sees the process killed by it.
-    struct sigaction defaut {};
-    defaut.sa_handler = SIG_DFL;
-    sigemptyset(&defaut.sa_mask);
-    sigaction(signal, &defaut, nullptr);
-    raise(signal);
-    sigset_t lui;
-    sigemptyset(&lui);
-    sigaddset(&lui, signal);
-    sigprocmask(SIG_UNBLOCK, &lui, nullptr);
-}
-
-void installerGestionnaires()
-{
-    static bool installes = false;
-    if (installes)
-        return;
-    installes = true;
-    for (int signal : SIGNAUX_FIN) {
-        struct sigaction ancienne {};
-        // A signal ignored from the start (nohup) stays ignored.
-        if (sigaction(signal, nullptr, &ancienne) != 0 || ancienne.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = finParSignal;
-        sigemptyset(&action.sa_mask);
-        for (int autre : SIGNAUX_FIN)
-            sigaddset(&action.sa_mask, autre);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
-// Holds the signals of SIGNAUX_FIN back while a temporary file is created,
-// renamed or removed, so that the handler never misses one nor removes a
-// name that was already renamed.
-class SignauxRetenus {
-public:
-    SignauxRetenus()
-    {
-        sigset_t retenus;
-        sigemptyset(&retenus);
-        for (int signal : SIGNAUX_FIN)
-            sigaddset(&retenus, signal);
-        sigprocmask(SIG_BLOCK, &retenus, &avant_);
-    }
-    ~SignauxRetenus() { sigprocmask(SIG_SETMASK, &avant_, nullptr); }
-    SignauxRetenus(const SignauxRetenus&) = delete;
-    SignauxRetenus& operator=(const SignauxRetenus&) = delete;
-
-private:
-    sigset_t avant_;
-};
-
-int inscrire(const char* nom)
-{
-    for (int k = 0; k < static_cast<int>(std::size(temporairesEnCours)); ++k) {
-        const char* libre = nullptr;
-        if (temporairesEnCours[k].compare_exchange_strong(libre, nom))
-            return k;
-    }
-    return -1;
-}
-
-// The mode a new file gets from the process's umask.
-mode_t modeNouveauFichier()
-{
-    const mode_t masque = umask(0);
-    umask(masque);
-    return 0666 & ~masque;
-}
-
-// What lire(texte, taille) gives whole: called with no room it tells the
-// size to take, and it is called again when what it gives grew in between
-// (ERANGE); nullopt, errno kept, when it fails.
-template <typename Lire>
-std::optional<string> lireEnEntier(Lire lire)
-{
-    for (;;) {
-        const ssize_t taille = lire(nullptr, 0);
-        if (taille < 0)
-            return std::nullopt;
-        string texte(static_cast<size_t>(taille), '\0');
-        const ssize_t lus = taille == 0 ? 0 : lire(texte.data(), texte.size());
-        if (lus >= 0) {
-            texte.resize(static_cast<size_t>(lus));
-            return texte;
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char hasard[6];
+    if (getrandom(hasard, sizeof hasard, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof hasard)) {
+        auto graine = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count())
+                    ^ (static_cast<unsigned long long>(getpid()) << 32);
+        for (unsigned char& h : hasard) {
+            graine = graine * 6364136223846793005ULL + 1442695040888963407ULL;
+            h = static_cast<unsigned char>(graine >> 56);
         }
-        if (errno != ERANGE)
-            return std::nullopt;
     }
+    string nom = ".quorvane-";
+    for (unsigned char h : hasard)
+        nom += alphabet[h % (sizeof alphabet - 1)];
+    return nom;
 }
 
-// The names of a file's extended attributes, NUL-separated (none where the
-// file system has none); nullopt when they cannot be read.
-std::optional<string> nomsAttributs(const string& chemin)
+// The existing file nom of the folder dossier, opened to be examined: for
+// reading where the user may, for writing (nothing truncated) otherwise;
+// never through a link, never waiting on a pipe put in its place.
+int ouvrirPourExamen(int dossier, const string& nom)
 {
-    std::optional<string> noms
-        = lireEnEntier([&](char* texte, size_t taille) { return listxattr(chemin.c_str(), texte, taille); });
-    if (!noms && errno == ENOTSUP)
-        return string();
-    return noms;
+    constexpr int COMMUNS = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = openat(dossier, nom.c_str(), O_RDONLY | COMMUNS);
+    return fd >= 0 || errno != EACCES ? fd : openat(dossier, nom.c_str(), O_WRONLY | COMMUNS);
 }
 
-std::optional<string> valeurAttribut(const string& chemin, const char* nom)
+// Whether the temporary file tmp, once renamed over the existing file open
+// as cible (ancien, as the output's name found it), leaves it as a shell
+// redirection would: same owner, group and mode, the same extended
+// attributes (an ACL among them) and no inode flag (the existing file has
+// none, or it would be written in place). The group and mode are given to
+// the temporary file first, as far as the system lets the user, then read
+// back.
+bool remplacementFidele(int tmp, int cible, const struct stat& ancien)
 {
-    return lireEnEntier([&](char* texte, size_t taille) { return getxattr(chemin.c_str(), nom, texte, taille); });
-}
-
-// A file's extended attributes (ACLs, security labels, the user's own), by
-// name; nullopt when they cannot all be read.
-std::optional<std::vector<std::pair<string, string>>> attributsEtendus(const string& chemin)
-{
-    const std::optional<string> noms = nomsAttributs(chemin);
-    if (!noms)
-        return std::nullopt;
-    std::vector<std::pair<string, string>> attributs;
-    for (size_t debut = 0; debut < noms->size();) {
-        const string nom = noms->c_str() + debut;
-        debut += nom.size() + 1;
-        const std::optional<string> valeur = valeurAttribut(chemin, nom.c_str());
-        if (!valeur)
-            return std::nullopt;
-        attributs.emplace_back(nom, *valeur);
-    }
-    std::sort(attributs.begin(), attributs.end());
-    return attributs;
-}
-
-// Whether the temporary file (open as fd), once renamed over the existing
-// file, leaves it as a shell redirection would: same owner, group and mode,
-// the same extended attributes (an ACL among them), on the same device. The
-// group and mode are given to the temporary file first, as far as the
-// system lets the user, then read back.
-bool remplacementFidele(int fd, const string& temporaire, const string& cible, const struct stat& ancien)
-{
+    struct stat examine {};
+    if (fstat(cible, &examine) != 0 || examine.st_dev != ancien.st_dev || examine.st_ino != ancien.st_ino)
+        return false;
     struct stat nouveau {};
-    if (fstat(fd, &nouveau) != 0)
+    if (fstat(tmp, &nouveau) != 0)
         return false;
     // Changing the group clears the set-id bits, so it comes before the mode.
-    if (nouveau.st_gid != ancien.st_gid && fchown(fd, static_cast<uid_t>(-1), ancien.st_gid) != 0)
+    if (nouveau.st_gid != ancien.st_gid && fchown(tmp, static_cast<uid_t>(-1), ancien.st_gid) != 0)
         return false;
-    if (fchmod(fd, ancien.st_mode & 07777) != 0 || fstat(fd, &nouveau) != 0)
+    if (fchmod(tmp, ancien.st_mode & 07777) != 0 || fstat(tmp, &nouveau) != 0)
         return false;
     if (nouveau.st_uid != ancien.st_uid || nouveau.st_gid != ancien.st_gid
-        || (nouveau.st_mode & 07777) != (ancien.st_mode & 07777) || nouveau.st_dev != ancien.st_dev)
+        || (nouveau.st_mode & 07777) != (ancien.st_mode & 07777))
+        return false;
+    const std::optional<unsigned> drapeaux = drapeauxConserves(tmp);
+    if (!drapeaux || *drapeaux != 0)
         return false;
     const auto avant = attributsEtendus(cible);
-    const auto apres = attributsEtendus(temporaire);
+    const auto apres = attributsEtendus(tmp);
     return avant && apres && *avant == *apres;
 }
+
+// Whether the folder, open as dossier, takes new names but lets none go
+// (append-only) or takes none (immutable): a temporary file made there could
+// never be renamed or removed.
+bool dossierFige(int dossier)
+{
+    const std::optional<unsigned> drapeaux = drapeauxConserves(dossier);
+    return drapeaux && (*drapeaux & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+class Descripteur {
+public:
+    explicit Descripteur(int fd) : fd_(fd) {}
+    ~Descripteur()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -200,69 +117,82 @@ FichierSortie::FichierSortie(const string& chemin)
         return;
     }
     const CibleSortie cible = cibleSortie(chemin);
-    if (cible.enPlace || nomDe(cible.chemin).empty()) {
-        ouvrirEnPlace(cible.chemin);
-        return;
+    if (!cible.enPlace && !nomDe(cible.chemin).empty()) {
+        // An existing file that the user may not write is refused, as a
+        // shell redirection refuses it: by write access with the process's
+        // effective ids, whoever owns the file and whatever its folder
+        // allows. Replacing it through a new file would otherwise override
+        // the protection.
+        if (cible.existe && faccessat(AT_FDCWD, cible.chemin.c_str(), W_OK, AT_EACCESS) != 0)
+            return;
+        if (remplacer(cible))
+            return;
     }
-    // An existing file that the user may not write is refused, as a shell
-    // redirection refuses it: by write access with the process's effective
-    // ids, whoever owns the file and whatever its folder allows. Replacing it
-    // through a new file would otherwise override the protection.
-    if (cible.existe && faccessat(AT_FDCWD, cible.chemin.c_str(), W_OK, AT_EACCESS) != 0)
-        return;
-    // A rename cannot leave another user's file with its owner, nor a file
-    // of several links whole: those are written in place.
-    if (cible.existe && (cible.etat.st_nlink != 1 || cible.etat.st_uid != geteuid())) {
-        ouvrirEnPlace(cible.chemin);
-        return;
-    }
-    int erreur = 0;
-    const int fd = creerTemporaire(cible.chemin, erreur);
-    if (fd < 0) {
-        // A folder that takes no new file may still hold a file that can be
-        // written: as a shell redirection does, write it in place.
-        if (cible.existe && (erreur == EACCES || erreur == EPERM || erreur == EROFS))
-            ouvrirEnPlace(cible.chemin);
-        return;
-    }
-    if (cible.existe ? !remplacementFidele(fd, temporaire_, cible.chemin, cible.etat)
-                     : fchmod(fd, modeNouveauFichier()) != 0) {
-        // What a rename would change or lose stays: the file is written in
-        // place, as a shell redirection writes it.
-        close(fd);
-        abandonnerTemporaire();
-        if (cible.existe)
-            ouvrirEnPlace(cible.chemin);
-        return;
-    }
-    close(fd);
-    cible_ = cible.chemin;
-    fichier_.open(temporaire_, std::ios::out | std::ios::trunc | std::ios::binary);
-    ouvert_ = fichier_.is_open();
-    if (!ouvert_)
-        abandonnerTemporaire();
+    ouvrirEnPlace(cible.chemin);
 }
 
-int FichierSortie::creerTemporaire(const string& cible, int& erreur)
+bool FichierSortie::remplacer(const CibleSortie& cible)
 {
-    // A short name of its own, whatever the length of the output's name,
-    // which may already be as long as a name can be.
-    string modele = dossierDe(cible) + "/.quorvane-XXXXXX";
-    installerGestionnaires();
-    const SignauxRetenus retenus;
-    const int fd = mkstemp(modele.data());
-    erreur = errno;
-    if (fd >= 0) {
-        temporaire_ = modele;
-        inscription_ = inscrire(temporaire_.c_str());
+    // A rename cannot leave another user's file with its owner, nor a file
+    // of several links whole.
+    if (cible.existe && (cible.etat.st_nlink != 1 || cible.etat.st_uid != geteuid()))
+        return false;
+    // The folder is reached once, by its path; the temporary file and the
+    // output then by their names in it, however long the path.
+    const string dossier = dossierDe(cible.chemin);
+    dossier_ = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dossier_ < 0 && errno == EACCES)
+        dossier_ = open(dossier.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dossier_ < 0 || dossierFige(dossier_))
+        return false;
+    nomCible_ = nomDe(cible.chemin);
+    // What a rename could neither do (a mount point) nor keep (inode flags)
+    // is known before any temporary file is made.
+    const Descripteur existant(cible.existe ? ouvrirPourExamen(dossier_, nomCible_) : -1);
+    if (cible.existe) {
+        if (existant.get() < 0 || pointDeMontage(dossier_, nomCible_))
+            return false;
+        const std::optional<unsigned> drapeaux = drapeauxConserves(existant.get());
+        if (!drapeaux || *drapeaux != 0)
+            return false;
     }
-    return fd;
+    if (!creerTemporaire())
+        return false;
+    if (cible.existe && !remplacementFidele(descripteur_, existant.get(), cible.etat)) {
+        abandonnerTemporaire();
+        return false;
+    }
+    brancher(fcntl(descripteur_, F_DUPFD_CLOEXEC, 0));
+    if (!ouvert_)
+        abandonnerTemporaire();
+    return ouvert_;
+}
+
+bool FichierSortie::creerTemporaire()
+{
+    // Made as > makes a new file: mode 0666, which the umask or the
+    // folder's default ACL cuts down; O_EXCL, so that it is a new file of
+    // this run's own, never one that a link leads to.
+    for (int essai = 0; essai < 64; ++essai) {
+        const string nom = nomTemporaire();
+        const SignauxRetenus retenus;
+        const int fd = openat(dossier_, nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            descripteur_ = fd;
+            temporaire_.dossier = dossier_;
+            temporaire_.nom = nom;
+            inscription_ = inscrireTemporaire(&temporaire_);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 void FichierSortie::ouvrirEnPlace(const string& chemin)
 {
-    fichier_.open(chemin, std::ios::out | std::ios::trunc | std::ios::binary);
-    ouvert_ = fichier_.is_open();
+    brancher(open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 void FichierSortie::ouvrirSortieStandard()
@@ -271,7 +201,11 @@ void FichierSortie::ouvrirSortieStandard()
     // where the stream stands (at its end when it was opened to append), the
     // text that the shell wrote before and after stays, and closing it
     // leaves standard output open.
-    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    brancher(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+}
+
+void FichierSortie::brancher(int fd)
+{
     if (fd < 0)
         return;
     auto tampon = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
@@ -279,38 +213,60 @@ void FichierSortie::ouvrirSortieStandard()
         close(fd);
         return;
     }
-    tamponStandard_ = std::move(tampon);
-    standard_.rdbuf(tamponStandard_.get());
-    flux_ = &standard_;
+    tampon_ = std::move(tampon);
+    flux_.rdbuf(tampon_.get());
     ouvert_ = true;
 }
 
 bool FichierSortie::fermer()
 {
-    if (tamponStandard_ == nullptr) {
-        fichier_.close();
-        return static_cast<bool>(fichier_);
+    if (tampon_ == nullptr)
+        return false;
+    flux_.flush();
+    // A write that failed on a full buffer is known to the stream only: the
+    // close, with nothing left to write, succeeds.
+    const bool ferme = tampon_->close() != nullptr;
+    return ferme && !flux_.fail();
+}
+
+bool FichierSortie::recopierEnPlace()
+{
+    const Descripteur sortie(openat(dossier_, nomCible_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (sortie.get() < 0)
+        return false;
+    std::vector<char> bloc(size_t{1} << 20);
+    for (off_t lu = 0;;) {
+        const ssize_t n = pread(descripteur_, bloc.data(), bloc.size(), lu);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t ecrit = 0; ecrit < n;) {
+            const ssize_t e = write(sortie.get(), bloc.data() + ecrit, static_cast<size_t>(n - ecrit));
+            if (e < 0 && errno != EINTR)
+                return false;
+            ecrit += std::max<ssize_t>(e, 0);
+        }
+        lu += n;
     }
-    standard_.flush();
-    const bool ferme = tamponStandard_->close() != nullptr;
-    return ferme && standard_;
 }
 
 void FichierSortie::abandonnerTemporaire()
 {
-    if (temporaire_.empty())
+    if (temporaire_.nom.empty())
         return;
     const SignauxRetenus retenus;
-    unlink(temporaire_.c_str());
-    oublierTemporaire();
+    unlinkat(dossier_, temporaire_.nom.c_str(), 0);
+    lacherTemporaire();
 }
 
-void FichierSortie::oublierTemporaire()
+void FichierSortie::lacherTemporaire()
 {
-    if (inscription_ >= 0)
-        temporairesEnCours[inscription_].store(nullptr);
+    oublierTemporaire(inscription_);
     inscription_ = -1;
-    temporaire_.clear();
+    temporaire_.nom.clear();
 }
 
 bool FichierSortie::achever()
@@ -320,23 +276,41 @@ bool FichierSortie::achever()
         abandonnerTemporaire();
         return false;
     }
-    if (temporaire_.empty())
+    if (temporaire_.nom.empty())
         return true;
-    const SignauxRetenus retenus;
-    if (std::rename(temporaire_.c_str(), cible_.c_str()) != 0) {
-        abandonnerTemporaire();
-        return false;
+    bool renomme = false;
+    {
+        const SignauxRetenus retenus;
+        renomme = renameat(dossier_, temporaire_.nom.c_str(), dossier_, nomCible_.c_str()) == 0;
+        if (renomme)
+            lacherTemporaire();
     }
-    oublierTemporaire();
-    return true;
+    if (!renomme) {
+        // Refused where nothing told it beforehand (a mount made meanwhile,
+        // a file system that renames nothing): written in place, as >
+        // would, from the complete text.
+        const bool recopie = recopierEnPlace();
+        abandonnerTemporaire();
+        return recopie;
+    }
+    // The name now leads to the file written, unless someone who may write
+    // in the folder put something else under the temporary file's name.
+    struct stat ecrit {};
+    struct stat nomme {};
+    return fstat(descripteur_, &ecrit) == 0 && fstatat(dossier_, nomCible_.c_str(), &nomme, AT_SYMLINK_NOFOLLOW) == 0
+        && ecrit.st_dev == nomme.st_dev && ecrit.st_ino == nomme.st_ino;
 }
 
 FichierSortie::~FichierSortie()
 {
-    if (termine_)
-        return;
-    fermer();
-    abandonnerTemporaire();
+    if (!termine_) {
+        fermer();
+        abandonnerTemporaire();
+    }
+    if (descripteur_ >= 0)
+        close(descripteur_);
+    if (dossier_ >= 0)
+        close(dossier_);
 }
 
 void signalerEcritureImpossible(const string& fichier)

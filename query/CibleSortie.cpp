@@ -105,8 +105,6 @@ bool nommeSortieStandard(const string& chemin)
 
 bool memeFichier(const string& sortie, const string& autre)
 {
-    if (nommeSortieStandard(sortie) && nommeSortieStandard(autre))
-        return true;
     const std::optional<Identite> a = identite(sortie);
     const std::optional<Identite> b = identite(autre);
     return a && b && *a == *b;

@@ -33,8 +33,8 @@ bool nommeSortieStandard(const std::string& chemin);
 
 // True when writing the output named sortie would replace or truncate the
 // file named autre (an input, or the other output): the same regular file
-// by device and inode, however named, or for a file that does not exist yet
-// the same name in the same folder; or both naming the standard output,
-// which one stream cannot carry twice. Other devices and pipes are never
-// the same file as anything, as writing to them destroys nothing.
+// by device and inode, however named (standard output included, when it was
+// sent to a file), or for a file that does not exist yet the same name in
+// the same folder. Devices and pipes are never the same file as anything,
+// as writing to them destroys nothing: /dev/null named twice is no conflict.
 bool memeFichier(const std::string& sortie, const std::string& autre);

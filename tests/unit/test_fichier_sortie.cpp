@@ -4,6 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
@@ -227,19 +233,25 @@ TEST_F(FichierSortieTest, NameAsLongAsANameCanBeIsWritten)
 
 TEST_F(FichierSortieTest, EndingSignalRemovesTheTemporaryFileThenEndsTheProcess)
 {
+    // Every signal whose default action ends the process, those that dump a
+    // core among them (no core here: its limit is 0 in the child).
     const fs::path cible = dossier / "out.xml";
     ecrire(cible, "earlier\n");
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const int signaux[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,  SIGUSR2,      SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGABRT, SIGRTMIN + 1, SIGRTMAX};
+    for (int signal : signaux) {
         struct sigaction action {};
         sigaction(signal, nullptr, &action);
         if (action.sa_handler == SIG_IGN) {
-            // It stays ignored, as it was when the process started.
+            // Ignored when the process started, it stays so.
             std::cout << "signal " << signal << " is ignored by this process: not tested\n";
             continue;
         }
         const pid_t enfant = fork();
         ASSERT_GE(enfant, 0);
         if (enfant == 0) {
+            const struct rlimit sansCore {0, 0};
+            setrlimit(RLIMIT_CORE, &sansCore);
             FichierSortie f(cible.string());
             f.flux() << string(1 << 20, 'x') << std::flush;
             raise(signal);
@@ -251,6 +263,24 @@ TEST_F(FichierSortieTest, EndingSignalRemovesTheTemporaryFileThenEndsTheProcess)
         EXPECT_EQ(lire(cible), "earlier\n") << signal;
         EXPECT_EQ(nombreFichiers(), 1u) << signal;
     }
+}
+
+TEST_F(FichierSortieTest, SignalIgnoredAtTheStartStaysIgnored)
+{
+    const fs::path cible = dossier / "out.xml";
+    const pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        std::signal(SIGUSR1, SIG_IGN);
+        FichierSortie f(cible.string());
+        f.flux() << "new\n";
+        raise(SIGUSR1);
+        _exit(f.achever() ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
+    EXPECT_EQ(lire(cible), "new\n");
 }
 
 TEST_F(FichierSortieTest, RenameOnlyWhereItKeepsWhatTheFileWas)
@@ -341,32 +371,46 @@ TEST_F(FichierSortieTest, StandardOutputIsWrittenAtItsOffset)
     }
 }
 
-TEST_F(FichierSortieTest, TwoNamesOfStandardOutputAreTheSameFile)
+TEST_F(FichierSortieTest, TwoNamesOfStandardOutputAreOneFileOnlyWhenItIsARegularFile)
 {
-    // A pipe, which is the same file as nothing else, is one stream under
-    // any of its names.
-    int tube[2];
-    int autre[2];
-    ASSERT_EQ(pipe(tube), 0);
-    ASSERT_EQ(pipe(autre), 0);
+    // Standard output sent to a file: its two names would write one file.
+    // Sent to a pipe or to /dev/null (as under cron), nothing written on it
+    // destroys anything, and the two names are no conflict.
     fs::create_symlink("/proc/self/fd/1", dossier / "stdout");
     fs::create_symlink("/proc/self/fd", dossier / "fd");
-    const pid_t enfant = fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        if (dup2(tube[1], STDOUT_FILENO) < 0)
-            _exit(2);
-        const string d = dossier.string() + "/";
-        const bool juste = memeFichier(d + "stdout", d + "fd/1") && nommeSortieStandard(d + "fd/1")
-                        && !memeFichier(d + "stdout", d + "fd/" + std::to_string(autre[1]))
-                        && !nommeSortieStandard(d + "fd/" + std::to_string(autre[1]));
-        _exit(juste ? 0 : 1);
+    const string nul = lienTemporaire("null_stdout", "/dev/null");
+    const string fichier = (dossier / "redirected.txt").string();
+    ecrire(fichier, "");
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    const struct {
+        const char* nom;
+        int (*ouvrir)(const string& nul, const string& fichier, int tube);
+        bool meme;
+    } cas[] = {
+        {"file", [](const string&, const string& f, int) { return open(f.c_str(), O_WRONLY); }, true},
+        {"pipe", [](const string&, const string&, int t) { return dup(t); }, false},
+        {"null", [](const string& n, const string&, int) { return open(n.c_str(), O_WRONLY); }, false},
+    };
+    for (const auto& c : cas) {
+        const pid_t enfant = fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            const int fd = c.ouvrir(nul, fichier, tube[1]);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
+                _exit(2);
+            const string d = dossier.string() + "/";
+            const bool juste = memeFichier(d + "stdout", d + "fd/1") == c.meme && nommeSortieStandard(d + "fd/1")
+                            && !memeFichier(nul, nul);
+            _exit(juste ? 0 : 1);
+        }
+        int statut = 0;
+        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << c.nom << ": status " << statut;
     }
-    int statut = 0;
-    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
-    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
-    for (int fd : {tube[0], tube[1], autre[0], autre[1]})
+    for (int fd : tube)
         close(fd);
+    fs::remove(nul);
 }
 
 TEST_F(FichierSortieTest, SameFileIsFoundHoweverNamed)
@@ -399,6 +443,259 @@ TEST_F(FichierSortieTest, SameFileIsFoundHoweverNamed)
     for (const auto& c : cas)
         EXPECT_EQ(memeFichier(c.sortie, c.autre), c.meme) << c.sortie << " / " << c.autre;
     fs::remove(nul);
+}
+
+// The names created in a folder since the watch began.
+class Guetteur {
+public:
+    explicit Guetteur(const fs::path& dossier)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ < 0 || inotify_add_watch(fd_, dossier.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+            ADD_FAILURE() << "cannot watch " << dossier;
+    }
+    ~Guetteur() { close(fd_); }
+    Guetteur(const Guetteur&) = delete;
+    Guetteur& operator=(const Guetteur&) = delete;
+
+    std::vector<string> crees()
+    {
+        std::vector<string> noms;
+        std::vector<char> tampon(1 << 16);
+        for (ssize_t n; (n = read(fd_, tampon.data(), tampon.size())) > 0;) {
+            for (ssize_t k = 0; k < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(tampon.data() + k);
+                if (e->len > 0)
+                    noms.emplace_back(e->name);
+                k += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return noms;
+    }
+    std::vector<string> temporaires()
+    {
+        std::vector<string> t;
+        for (const string& nom : crees())
+            if (nom.rfind(".quorvane-", 0) == 0)
+                t.push_back(nom);
+        return t;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(FichierSortieTest, NewFileTakesTheModeThatARedirectionGives)
+{
+    // Made as > makes a file, the umask decides (a default ACL too, see the
+    // end-to-end case safety_new_file_default_acl).
+    const mode_t avant = umask(0);
+    for (const mode_t masque : {022, 027, 002, 077, 0}) {
+        umask(masque);
+        const fs::path cible = dossier / ("out" + std::to_string(masque));
+        {
+            FichierSortie f(cible.string());
+            ASSERT_TRUE(f.ouvert());
+            f.flux() << "new\n";
+            EXPECT_TRUE(f.achever());
+        }
+        const fs::path reference = dossier / ("ref" + std::to_string(masque));
+        close(open(reference.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        struct stat sortie {};
+        struct stat attendu {};
+        ASSERT_EQ(stat(cible.c_str(), &sortie), 0);
+        ASSERT_EQ(stat(reference.c_str(), &attendu), 0);
+        EXPECT_EQ(sortie.st_mode, attendu.st_mode) << "umask " << masque;
+    }
+    umask(avant);
+}
+
+TEST_F(FichierSortieTest, TemporaryFileIsWrittenThroughItsDescriptorOnly)
+{
+    // Someone who may write in the folder puts a link under the temporary
+    // file's name as soon as it appears: the text never goes through it,
+    // and the run says that the output was not written.
+    for (const bool existante : {false, true}) {
+        const fs::path cible = dossier / "out.xml";
+        const fs::path victime = dossier / "victim";
+        fs::remove(cible);
+        ecrire(victime, "victim\n");
+        if (existante)
+            ecrire(cible, "earlier\n");
+        Guetteur guetteur(dossier);
+        FichierSortie f(cible.string());
+        ASSERT_TRUE(f.ouvert());
+        const std::vector<string> temporaires = guetteur.temporaires();
+        ASSERT_EQ(temporaires.size(), 1u);
+        const fs::path temporaire = dossier / temporaires.front();
+        fs::remove(temporaire);
+        fs::create_symlink(victime, temporaire);
+        f.flux() << "network\n";
+        EXPECT_FALSE(f.achever()) << existante;
+        EXPECT_EQ(lire(victime), "victim\n") << existante;
+    }
+}
+
+TEST_F(FichierSortieTest, FailedWriteOnStandardOutputIsReported)
+{
+    // More text than the stream's buffer fails as it is written, which the
+    // closing of the buffer does not see; a short text fails on closing.
+    const string plein = lienTemporaire("full_stdout", "/dev/full");
+    fs::create_symlink("/proc/self/fd/1", dossier / "stdout");
+    for (const size_t taille : {size_t{1} << 20, size_t{10}}) {
+        const pid_t enfant = fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            const int fd = open(plein.c_str(), O_WRONLY);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
+                _exit(2);
+            FichierSortie f((dossier / "stdout").string());
+            f.flux() << string(taille, 'x');
+            _exit(f.ouvert() && !f.achever() ? 0 : 1);
+        }
+        int statut = 0;
+        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << taille << ": status " << statut;
+    }
+    fs::remove(plein);
+}
+
+TEST_F(FichierSortieTest, FolderWhosePathIsAsLongAsAPathCanBe)
+{
+    // No room in the path for the temporary file's name: the folder is
+    // reached once, and the temporary file by its name in it.
+    fs::path profond = dossier;
+    while (profond.string().size() < 4087 - 201)
+        profond /= string(200, 'd');
+    profond /= string(4087 - profond.string().size() - 1, 'e');
+    ASSERT_EQ(profond.string().size(), 4087u);
+    fs::create_directories(profond);
+    const fs::path cible = profond / "f";
+    for (const char* texte : {"first\n", "second\n"}) { // new, then replaced
+        FichierSortie f(cible.string());
+        ASSERT_TRUE(f.ouvert());
+        f.flux() << texte;
+        EXPECT_TRUE(f.achever());
+        EXPECT_EQ(lire(cible), texte);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(profond), {}), 1);
+}
+
+// What a rename cannot do, or would lose, found before any temporary file is
+// made. Needs root and a mount namespace of the test's own, in a child.
+TEST_F(FichierSortieTest, WhatARenameCannotDoIsWrittenInPlaceWithoutATemporaryFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, for mounts and inode flags";
+    const pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(77);
+        std::ostringstream fautes;
+        const fs::path tmpfs = dossier / "tmpfs";
+        fs::create_directories(tmpfs);
+        if (mount("quorvane", tmpfs.c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(77);
+        const fs::path fige = dossier / "append_only";
+        fs::create_directories(fige);
+        ecrire(fige / "existing", "earlier\n");
+        const struct {
+            const char* nom;
+            fs::path cible;
+            bool (*preparer)(const fs::path& cible, const fs::path& tmpfs, const fs::path& fige);
+        } cas[] = {
+            {"mount point", dossier / "bound", [](const fs::path& c, const fs::path&, const fs::path&) {
+                 return mount(c.c_str(), c.c_str(), nullptr, MS_BIND, nullptr) == 0;
+             }},
+            {"file of another file system bound", dossier / "bound_other", [](const fs::path& c, const fs::path& t, const fs::path&) {
+                 std::ofstream(t / "other") << "earlier\n";
+                 return mount((t / "other").c_str(), c.c_str(), nullptr, MS_BIND, nullptr) == 0;
+             }},
+            {"inode flags", dossier / "flags", [](const fs::path& c, const fs::path&, const fs::path&) {
+                 const int fd = open(c.c_str(), O_RDONLY);
+                 int drapeaux = FS_NODUMP_FL | FS_NOATIME_FL;
+                 const bool fait = ioctl(fd, FS_IOC_SETFLAGS, &drapeaux) == 0;
+                 close(fd);
+                 return fait;
+             }},
+            {"append-only folder, existing file", fige / "existing", [](const fs::path&, const fs::path&, const fs::path& f) {
+                 const int fd = open(f.c_str(), O_RDONLY | O_DIRECTORY);
+                 int drapeaux = FS_APPEND_FL;
+                 const bool fait = ioctl(fd, FS_IOC_SETFLAGS, &drapeaux) == 0;
+                 close(fd);
+                 return fait;
+             }},
+            {"append-only folder, new file", fige / "new", [](const fs::path&, const fs::path&, const fs::path&) { return true; }},
+        };
+        for (const auto& c : cas) {
+            const bool existante = fs::exists(c.cible) || string(c.nom).find("new") == string::npos;
+            if (existante && !fs::exists(c.cible))
+                ecrire(c.cible, "earlier\n");
+            if (!c.preparer(c.cible, tmpfs, fige)) {
+                std::cout << c.nom << ": not possible here, not tested\n";
+                continue;
+            }
+            struct stat avant {};
+            stat(c.cible.c_str(), &avant);
+            Guetteur guetteur(c.cible.parent_path());
+            {
+                FichierSortie f(c.cible.string());
+                f.flux() << "new\n";
+                if (!f.ouvert() || !f.achever())
+                    fautes << c.nom << ": not written\n";
+            }
+            struct stat apres {};
+            stat(c.cible.c_str(), &apres);
+            if (lire(c.cible) != "new\n")
+                fautes << c.nom << ": holds " << lire(c.cible) << "\n";
+            if (existante && (apres.st_ino != avant.st_ino || apres.st_dev != avant.st_dev))
+                fautes << c.nom << ": replaced, not written in place\n";
+            if (!guetteur.temporaires().empty())
+                fautes << c.nom << ": a temporary file was made\n";
+        }
+        int aucun = 0;
+        for (const fs::path& p : {fige, dossier / "flags"}) {
+            const int fd = open(p.c_str(), O_RDONLY);
+            ioctl(fd, FS_IOC_SETFLAGS, &aucun);
+            close(fd);
+        }
+        std::cerr << fautes.str();
+        _exit(fautes.str().empty() ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
+}
+
+TEST_F(FichierSortieTest, RenameRefusedAfterAllIsFollowedByTheWriteInPlace)
+{
+    // The output becomes a mount point while it is written: the rename is
+    // refused, and the complete text goes in place, as > would write it.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, for mounts";
+    const fs::path cible = dossier / "out.xml";
+    ecrire(cible, "earlier\n");
+    const pid_t enfant = fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(77);
+        FichierSortie f(cible.string());
+        f.flux() << string(3 << 20, 'x') << "new\n";
+        if (mount(cible.c_str(), cible.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(77);
+        const bool ecrit = f.ouvert() && f.achever();
+        const bool juste = ecrit && lire(cible) == string(3 << 20, 'x') + "new\n" && nombreFichiers() == 1;
+        _exit(juste ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
 }
 
 } // namespace
