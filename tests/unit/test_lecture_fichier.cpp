@@ -2,21 +2,36 @@
 // files aimed at where they could part: several members, members of no
 // bytes, header fields, a header checksum, cut files, bytes after the last
 // member, a damaged byte, a false size recorded at the end, text that gzip
-// makes hundreds of times smaller, NUL bytes in the text.
+// makes hundreds of times smaller, NUL bytes in the text; and the memory
+// that a sparse file starting with the magic bytes may cost.
 #include "query/LectureFichier.h"
 
 #include "fichiers_temporaires.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+// AddressSanitizer reserves terabytes of shadow memory at its start, so
+// that no limit on the address space can be set under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADRESSES_SURVEILLEES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADRESSES_SURVEILLEES 1
+#endif
+#endif
 
 using std::string;
 
@@ -124,6 +139,18 @@ int ouvrir(const string& chemin)
     return fd;
 }
 
+// The address space that this process holds (VmSize), in bytes; 0 when
+// /proc does not tell. Unused where the test that needs it is skipped.
+[[maybe_unused]] size_t espaceAdresses()
+{
+    std::ifstream etat("/proc/self/status");
+    string ligne;
+    while (std::getline(etat, ligne))
+        if (ligne.rfind("VmSize:", 0) == 0)
+            return std::strtoull(ligne.c_str() + 7, nullptr, 10) * 1024;
+    return 0;
+}
+
 } // namespace
 
 TEST(LectureFichier, WholeFileDecoderGivesWhatTheStreamReaderGives)
@@ -213,4 +240,77 @@ TEST(LectureFichier, BlocksOfZeroBytesAreLeftToTheStreamReader)
         EXPECT_EQ(lu.texte, attendu.texte);
     }
     std::remove(chemin.c_str());
+}
+
+TEST(LectureFichier, SparseFileStartingLikeGzipIsNeverReadWhole)
+{
+#if !defined(QUORVANE_DEFLATE)
+    GTEST_SKIP() << "built without libdeflate: no whole-file decoder to hold to its first block of zeros";
+#elif defined(ADRESSES_SURVEILLEES)
+    GTEST_SKIP() << "under AddressSanitizer no limit on the address space can be set";
+#else
+    // The magic bytes, then 256 MiB of holes. A child may take the room for
+    // the compressed bytes, which the decoder reserves without touching it,
+    // and a margin for the stream reader, but not a second room of the
+    // file's size: a decoder that went on past the first block of zeros
+    // would take that for the text once the file was read, and fail on it
+    // with std::bad_alloc. Without the limit that fault would only cost
+    // memory, the decoding failing anyway.
+    constexpr size_t TAILLE = size_t{256} << 20;
+    constexpr size_t MARGE = size_t{64} << 20;
+    const string chemin = cheminTemporaire("creux.gz");
+    const int ecriture = open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(ecriture, 0) << chemin;
+    const bool cree = write(ecriture, "\x1f\x8b", 2) == 2 && ftruncate(ecriture, static_cast<off_t>(TAILLE)) == 0;
+    close(ecriture);
+    if (!cree) {
+        std::remove(chemin.c_str());
+        FAIL() << "cannot make the sparse file " << chemin;
+    }
+
+    // What the child tells through its exit status.
+    enum Rapport { illisible, autreIssue, manqueDeMemoire, autreException, sansLimite };
+    const int fd = ouvrir(chemin);
+    if (fd < 0) {
+        std::remove(chemin.c_str());
+        return;
+    }
+    std::fflush(nullptr);
+    const pid_t enfant = fork();
+    if (enfant == 0) {
+        int issue = sansLimite;
+        rlimit limite{};
+        const size_t occupe = espaceAdresses();
+        if (occupe > 0 && getrlimit(RLIMIT_AS, &limite) == 0) {
+            const rlim_t voulue = occupe + TAILLE + MARGE;
+            limite.rlim_cur = voulue;
+            if ((limite.rlim_max == RLIM_INFINITY || limite.rlim_max >= voulue) && setrlimit(RLIMIT_AS, &limite) == 0) {
+                try {
+                    issue = lireContenu(fd).issue == ContenuFichier::Issue::illisible ? illisible : autreIssue;
+                } catch (const std::bad_alloc&) {
+                    issue = manqueDeMemoire;
+                } catch (...) {
+                    issue = autreException;
+                }
+            }
+        }
+        _exit(issue);
+    }
+    close(fd);
+    int statut = 0;
+    const bool attendu = enfant > 0 && waitpid(enfant, &statut, 0) == enfant;
+    std::remove(chemin.c_str());
+    ASSERT_TRUE(attendu) << "no child to read the file";
+    ASSERT_TRUE(WIFEXITED(statut)) << "the child ended with status " << statut;
+    const int issue = WEXITSTATUS(statut);
+    if (issue == sansLimite)
+        GTEST_SKIP() << "no limit on the address space can be set here";
+    const char* const raisons[] = {
+        "",
+        "an issue other than illisible",
+        "std::bad_alloc: the file was read past its first block of zeros",
+        "an exception other than std::bad_alloc",
+    };
+    EXPECT_EQ(issue, illisible) << (issue >= 0 && issue < sansLimite ? raisons[issue] : "an unknown status");
+#endif
 }
