@@ -27,6 +27,8 @@ A case is one folder under tests/e2e/cases:
                    through the same open file
   stdout_append    optional (likewise): the file is opened to append, as
                    ">> file" opens it, stdout_before being its content then
+  stdout_to_null   optional: standard output goes to the null device (as
+                   under cron); expected/stdout is then empty
   stderr_to_full   optional: standard error goes to the full device, where
                    every write fails; expected/stderr is then empty
   memory_limit     optional: the address-space limit of the run, in MiB (as
@@ -46,10 +48,21 @@ A case is one folder under tests/e2e/cases:
   check            optional: a bash script run in the work folder after the
                    run, with the environment of setup; a non-zero status
                    fails the case, with what it printed (for what the files
-                   must keep beyond their bytes: owner, group, mode, links)
-  signal           optional: the name of a signal (INT, TERM, HUP) sent to the
-                   run as soon as a new file appears in the work folder; the
-                   expected status is then minus its number
+                   must keep beyond their bytes: owner, group, mode, links,
+                   ACLs, inode flags, mounts)
+  mount_namespace  optional: the case runs, setup and check included, in a
+                   mount namespace of its own (unshare -m), so that setup
+                   may mount (a bind mount, a small tmpfs); the mounts under
+                   the case's folder are undone before it is removed.
+                   Skipped where it cannot be (not root, no namespaces).
+  trace            optional: the run is traced by strace (its file and
+                   descriptor calls, every thread), into the file that
+                   $QUORVANE_E2E_TRACE names for check; skipped where
+                   tracing is not allowed. The case needs strace.
+  signal           optional: the name of a signal (INT, TERM, HUP, QUIT, ...)
+                   sent to the run as soon as a new file appears in the work
+                   folder; the expected status is then minus its number (no
+                   core is dumped: its limit is 0)
   time_limit       optional: seconds after which the run is killed and the
                    case fails (for runs that could wait forever, such as on
                    a named pipe)
@@ -58,6 +71,12 @@ A case is one folder under tests/e2e/cases:
                    reaches it; SIGXFSZ keeps its default action, as in a
                    shell, so the program itself must keep it from killing
   anything else    input files, copied into the work folder
+
+setup and check see $QUORVANE_E2E_TOOLS, the folder of this runner and its
+helper scripts. A setup that exits with status 77 skips the case, with
+what it printed as the reason (a file system without inode flags, say).
+Inode flags that setup set with chattr (a case that needs chattr) are
+cleared before the case's folder is removed.
 
 The shared fixtures folder is reachable from the work folder as "fixtures/".
 Everything in the work folder before the run (the inputs and what setup made)
@@ -88,8 +107,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check", "stdout_to_file", "memory_limit", "unprivileged",
               "signal", "time_limit", "file_size_limit", "stdout_before", "stdout_after", "stdout_append",
-              "stderr_to_full", "groups", "needs", "check"}
+              "stderr_to_full", "groups", "needs", "check", "stdout_to_null", "mount_namespace", "trace"}
 SKIPPED = 77
+# Seconds a run may take (unless the case sets time_limit), and the trial
+# runs before it: together with setup and check, well below the time limit
+# that CTest sets on the case (tests/CMakeLists.txt), so that a run that
+# hangs is reported here, killed, rather than by CTest.
+DUREE_MAX = 30
+ESSAI_MAX = 10
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
 
 
@@ -186,6 +211,7 @@ def preparer(case, base, work, binary):
     reglages = []
     options = {}
     environnement = dict(os.environ)
+    environnement["QUORVANE_E2E_TOOLS"] = HERE
     limite = lire_option(case, "memory_limit")
     if limite is not None:
         octets = int(limite) << 20
@@ -204,7 +230,12 @@ def preparer(case, base, work, binary):
     if nom_signal is not None:
         # The signal's default action, whatever the runner's parent set.
         numero = getattr(signal, "SIG" + nom_signal)
-        reglages.append(lambda: signal.signal(numero, signal.SIG_DFL))
+
+        def signal_par_defaut():
+            signal.signal(numero, signal.SIG_DFL)
+            # A signal that dumps a core dumps none here.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        reglages.append(signal_par_defaut)
     if lire_option(case, "unprivileged") is not None and os.geteuid() == 0:
         try:
             nobody = pwd.getpwnam("nobody")
@@ -230,11 +261,21 @@ def preparer(case, base, work, binary):
 
     options["preexec_fn"] = avant_lancement
     essai = subprocess.run(["quorvane", "-h"], executable=binary, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=60, **options)
+                           capture_output=True, timeout=ESSAI_MAX, **options)
     if essai.returncode != 0:
         return "the binary cannot run under these conditions (%s): %s" % (
             ", ".join(n for n in ("memory_limit", "unprivileged") if lire_option(case, n) is not None),
             essai.stderr.decode("utf-8", "replace").strip()[:200])
+    if lire_option(case, "trace") is not None:
+        trace = os.path.join(base, "trace")
+        with open(trace, "w"):
+            pass
+        os.chmod(trace, 0o666)
+        essai = subprocess.run(["strace", "-qq", "-o", trace, "true"], stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=ESSAI_MAX, **options)
+        if essai.returncode != 0:
+            return "the run cannot be traced here: " + essai.stderr.decode("utf-8", "replace").strip()[:200]
+        environnement["QUORVANE_E2E_TRACE"] = trace
     return binary, options, environnement
 
 
@@ -268,14 +309,21 @@ def lancer(case, executable, options, base, work, avant):
     with open(chemin_sortie, "wb") as sortie:
         sortie.write(avant_sortie if ajout and avant_sortie else b"")
     erreurs = open("/dev/full", "wb") if lire_option(case, "stderr_to_full") is not None else subprocess.PIPE
+    commande = ["quorvane"] + args
+    if lire_option(case, "trace") is not None:
+        commande = ["strace", "-f", "-qq", "-o", os.path.join(base, "trace"), "-e", "trace=%file,%desc",
+                    "--", executable] + args
+        executable = shutil.which("strace")
+    vers_null = lire_option(case, "stdout_to_null") is not None
     # Unbuffered: what is written before and after goes through the open file
     # that the run shares, at its offset, as a shell's echo does.
     with open(chemin_sortie, "ab" if ajout else "wb", buffering=0) as sortie:
         if avant_sortie and not ajout:
             sortie.write(avant_sortie)
         processus = subprocess.Popen(
-            ["quorvane"] + args, executable=executable, cwd=work, stdin=subprocess.DEVNULL,
-            stdout=sortie if vers_fichier else subprocess.PIPE, stderr=erreurs, **options)
+            commande, executable=executable, cwd=work, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL if vers_null else sortie if vers_fichier else subprocess.PIPE,
+            stderr=erreurs, **options)
         if erreurs is not subprocess.PIPE:
             erreurs.close()
         nom_signal = lire_option(case, "signal")
@@ -284,15 +332,17 @@ def lancer(case, executable, options, base, work, avant):
         limite_temps = lire_option(case, "time_limit")
         try:
             stdout, stderr = processus.communicate(
-                timeout=float(limite_temps) if limite_temps is not None else 300)
+                timeout=float(limite_temps) if limite_temps is not None else DUREE_MAX)
         except subprocess.TimeoutExpired:
             processus.kill()
             processus.communicate()
-            print("the run did not end within %s s: killed" % (limite_temps or 300))
+            print("the run did not end within %s s: killed" % (limite_temps or DUREE_MAX))
             return None
         if apres_sortie:
             sortie.write(apres_sortie)
-    if stdout is None:
+    if vers_null:
+        stdout = b""
+    elif stdout is None:
         with open(chemin_sortie, "rb") as f:
             stdout = f.read()
     return {"status": (str(processus.returncode) + "\n").encode(), "stdout": stdout,
@@ -341,6 +391,87 @@ def comparer(case, expected, actual, outputs, avant):
     return failures
 
 
+def dans_un_espace_de_montage(case):
+    """For a case with mount_namespace: None where it already runs in a
+    namespace of its own (or needs none), else the status of its run in one,
+    or the reason why it cannot be."""
+    if lire_option(case, "mount_namespace") is None or os.environ.get("QUORVANE_E2E_NAMESPACE") == "1":
+        return None
+    if os.geteuid() != 0:
+        return "a mount namespace needs root here"
+    unshare = ["unshare", "-m", "--propagation", "private"]
+    if shutil.which("unshare") is None or subprocess.run(unshare + ["true"], capture_output=True).returncode != 0:
+        return "no mount namespace can be made here"
+    environnement = dict(os.environ, QUORVANE_E2E_NAMESPACE="1")
+    return subprocess.run(unshare + ["--", sys.executable] + sys.argv, env=environnement).returncode
+
+
+def defaire(case, base):
+    """Undoes what setup made that the folder's removal cannot: the mounts
+    under it (in a namespace of the case's own) and inode flags such as
+    append-only or immutable."""
+    if lire_option(case, "mount_namespace") is not None:
+        with open("/proc/self/mountinfo") as f:
+            points = [ligne.split()[4] for ligne in f]
+        points = [re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), p) for p in points]
+        for point in reversed(points):
+            if point == base or point.startswith(base + "/"):
+                subprocess.run(["umount", "-l", point], capture_output=True)
+    if "chattr" in (lire_option(case, "needs") or "").split():
+        subprocess.run(["chattr", "-R", "-f", "-a", "-i", base], capture_output=True)
+
+
+def executer(case, base, binary, regen):
+    """Runs the case in the folder base; its status."""
+    expected = os.path.join(case, "expected")
+    work = os.path.join(base, "work")
+    os.mkdir(work)
+    for name in os.listdir(case):
+        if name in NOT_INPUTS:
+            continue
+        src, dst = os.path.join(case, name), os.path.join(work, name)
+        if os.path.isdir(src):
+            shutil.copytree(src, dst)
+        else:
+            shutil.copy2(src, dst)
+    os.symlink(FIXTURES, os.path.join(work, "fixtures"))
+    lancement = preparer(case, base, work, binary)
+    if isinstance(lancement, str):
+        print("skipped %s: %s" % (os.path.basename(case), lancement))
+        return SKIPPED
+    executable, options, environnement = lancement
+    if os.path.exists(os.path.join(case, "setup")):
+        preparation = subprocess.run(["bash", os.path.join(case, "setup")], cwd=work, env=environnement,
+                                     capture_output=True, text=True)
+        if preparation.returncode == SKIPPED:
+            print("skipped %s: %s" % (os.path.basename(case), preparation.stdout.strip() or "setup says so"))
+            return SKIPPED
+        if preparation.returncode != 0:
+            print("setup fails (status %d):\n%s%s" % (preparation.returncode, preparation.stdout,
+                                                      preparation.stderr))
+            return 1
+    avant = etat_dossier(work)
+
+    actual = lancer(case, executable, options, base, work, avant)
+    if actual is None:
+        return 1
+    outputs, failures = comparer_etats(avant, etat_dossier(work), work)
+    if os.path.exists(os.path.join(case, "check")):
+        verification = subprocess.run(["bash", os.path.join(case, "check")], cwd=work, env=environnement,
+                                      capture_output=True, text=True)
+        if verification.returncode != 0:
+            failures.append("check fails:\n" + verification.stdout + verification.stderr)
+
+    if regen:
+        return regenerer(case, expected, actual, outputs, failures)
+    failures += comparer(case, expected, actual, outputs, avant)
+    if failures:
+        print("\n".join(failures))
+        return 1
+    print("ok", os.path.basename(case))
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -350,51 +481,22 @@ def main():
     regen = opts.regen or os.environ.get("QUORVANE_REGEN") == "1"
     case = os.path.abspath(opts.case)
     binary = os.path.abspath(opts.bin)
-    expected = os.path.join(case, "expected")
     absents = programmes_absents(case)
     if absents:
         print("skipped %s: it needs %s, not installed here" % (os.path.basename(case), ", ".join(absents)))
         return SKIPPED
+    espace = dans_un_espace_de_montage(case)
+    if isinstance(espace, str):
+        print("skipped %s: %s" % (os.path.basename(case), espace))
+        return SKIPPED
+    if espace is not None:
+        return espace
 
     with tempfile.TemporaryDirectory(prefix="quorvane-e2e-") as base:
-        work = os.path.join(base, "work")
-        os.mkdir(work)
-        for name in os.listdir(case):
-            if name in NOT_INPUTS:
-                continue
-            src, dst = os.path.join(case, name), os.path.join(work, name)
-            if os.path.isdir(src):
-                shutil.copytree(src, dst)
-            else:
-                shutil.copy2(src, dst)
-        os.symlink(FIXTURES, os.path.join(work, "fixtures"))
-        lancement = preparer(case, base, work, binary)
-        if isinstance(lancement, str):
-            print("skipped %s: %s" % (os.path.basename(case), lancement))
-            return SKIPPED
-        executable, options, environnement = lancement
-        if os.path.exists(os.path.join(case, "setup")):
-            subprocess.run(["bash", os.path.join(case, "setup")], cwd=work, env=environnement, check=True)
-        avant = etat_dossier(work)
-
-        actual = lancer(case, executable, options, base, work, avant)
-        if actual is None:
-            return 1
-        outputs, failures = comparer_etats(avant, etat_dossier(work), work)
-        if os.path.exists(os.path.join(case, "check")):
-            verification = subprocess.run(["bash", os.path.join(case, "check")], cwd=work, env=environnement,
-                                          capture_output=True, text=True)
-            if verification.returncode != 0:
-                failures.append("check fails:\n" + verification.stdout + verification.stderr)
-
-        if regen:
-            return regenerer(case, expected, actual, outputs, failures)
-        failures += comparer(case, expected, actual, outputs, avant)
-        if failures:
-            print("\n".join(failures))
-            return 1
-        print("ok", os.path.basename(case))
-        return 0
+        try:
+            return executer(case, base, binary, regen)
+        finally:
+            defaire(case, base)
 
 
 if __name__ == "__main__":
