@@ -314,6 +314,10 @@ def lancer(case, executable, options, base, work, avant):
         commande = ["strace", "-f", "-qq", "-o", os.path.join(base, "trace"), "-e", "trace=%file,%desc",
                     "--", executable] + args
         executable = shutil.which("strace")
+        # LeakSanitizer cannot work under a tracer: a sanitizer build leaves
+        # leaks to the untraced cases.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        options = dict(options, env=dict(os.environ, ASAN_OPTIONS=asan))
     vers_null = lire_option(case, "stdout_to_null") is not None
     # Unbuffered: what is written before and after goes through the open file
     # that the run shares, at its offset, as a shell's echo does.
