@@ -626,7 +626,13 @@ TEST_F(FichierSortieTest, WhatARenameCannotDoIsWrittenInPlaceWithoutATemporaryFi
                  close(fd);
                  return fait;
              }},
-            {"append-only folder, new file", fige / "new", [](const fs::path&, const fs::path&, const fs::path&) { return true; }},
+            {"append-only folder, new file", fige / "new", [](const fs::path&, const fs::path&, const fs::path& f) {
+                 const int fd = open(f.c_str(), O_RDONLY | O_DIRECTORY);
+                 int drapeaux = 0;
+                 const bool ajoutSeul = ioctl(fd, FS_IOC_GETFLAGS, &drapeaux) == 0 && (drapeaux & FS_APPEND_FL) != 0;
+                 close(fd);
+                 return ajoutSeul;
+             }},
         };
         for (const auto& c : cas) {
             const bool existante = fs::exists(c.cible) || string(c.nom).find("new") == string::npos;
@@ -654,17 +660,18 @@ TEST_F(FichierSortieTest, WhatARenameCannotDoIsWrittenInPlaceWithoutATemporaryFi
             if (!guetteur.temporaires().empty())
                 fautes << c.nom << ": a temporary file was made\n";
         }
-        int aucun = 0;
-        for (const fs::path& p : {fige, dossier / "flags"}) {
-            const int fd = open(p.c_str(), O_RDONLY);
-            ioctl(fd, FS_IOC_SETFLAGS, &aucun);
-            close(fd);
-        }
         std::cerr << fautes.str();
         _exit(fautes.str().empty() ? 0 : 1);
     }
     int statut = 0;
     ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+    // The flags go before the folder is removed, whatever the child did.
+    int aucun = 0;
+    for (const fs::path& p : {dossier / "append_only", dossier / "flags"}) {
+        const int fd = open(p.c_str(), O_RDONLY);
+        ioctl(fd, FS_IOC_SETFLAGS, &aucun);
+        close(fd);
+    }
     if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
         GTEST_SKIP() << "no mount namespace here";
     EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
