@@ -84,7 +84,7 @@ bool pointDeMontage(int dossier, const string& nom)
         return fichier.stx_mnt_id != parent.stx_mnt_id;
     // An older kernel: a mount of another file system at least shows in
     // the device.
-    if ((fichier.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (fichier.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+    if ((fichier.stx_attributes_mask & fichier.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
         return true;
     return fichier.stx_dev_major != parent.stx_dev_major || fichier.stx_dev_minor != parent.stx_dev_minor;
 }

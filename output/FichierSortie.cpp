@@ -1,6 +1,7 @@
 #include "output/FichierSortie.h"
 
 #include "output/EtatFichier.h"
+#include "query/Descripteur.h"
 #include "query/FinExecution.h"
 
 #include <ext/stdio_filebuf.h>
@@ -13,8 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,22 +93,6 @@ bool dossierFige(int dossier)
     return drapeaux && (*drapeaux & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    ~Descripteur()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 FichierSortie::FichierSortie(const string& chemin)
@@ -140,17 +125,17 @@ bool FichierSortie::remplacer(const CibleSortie& cible)
     // The folder is reached once, by its path; the temporary file and the
     // output then by their names in it, however long the path.
     const string dossier = dossierDe(cible.chemin);
-    dossier_ = open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dossier_ < 0 && errno == EACCES)
-        dossier_ = open(dossier.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dossier_ < 0 || dossierFige(dossier_))
+    dossier_.prendre(open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dossier_.get() < 0 && errno == EACCES)
+        dossier_.prendre(open(dossier.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dossier_.get() < 0 || dossierFige(dossier_.get()))
         return false;
     nomCible_ = nomDe(cible.chemin);
     // What a rename could neither do (a mount point) nor keep (inode flags)
     // is known before any temporary file is made.
-    const Descripteur existant(cible.existe ? ouvrirPourExamen(dossier_, nomCible_) : -1);
+    const Descripteur existant(cible.existe ? ouvrirPourExamen(dossier_.get(), nomCible_) : -1);
     if (cible.existe) {
-        if (existant.get() < 0 || pointDeMontage(dossier_, nomCible_))
+        if (existant.get() < 0 || pointDeMontage(dossier_.get(), nomCible_))
             return false;
         const std::optional<unsigned> drapeaux = drapeauxConserves(existant.get());
         if (!drapeaux || *drapeaux != 0)
@@ -158,11 +143,11 @@ bool FichierSortie::remplacer(const CibleSortie& cible)
     }
     if (!creerTemporaire())
         return false;
-    if (cible.existe && !remplacementFidele(descripteur_, existant.get(), cible.etat)) {
+    if (cible.existe && !remplacementFidele(descripteur_.get(), existant.get(), cible.etat)) {
         abandonnerTemporaire();
         return false;
     }
-    brancher(fcntl(descripteur_, F_DUPFD_CLOEXEC, 0));
+    brancher(fcntl(descripteur_.get(), F_DUPFD_CLOEXEC, 0));
     if (!ouvert_)
         abandonnerTemporaire();
     return ouvert_;
@@ -176,10 +161,10 @@ bool FichierSortie::creerTemporaire()
     for (int essai = 0; essai < 64; ++essai) {
         const string nom = nomTemporaire();
         const SignauxRetenus retenus;
-        const int fd = openat(dossier_, nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = openat(dossier_.get(), nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            descripteur_ = fd;
-            temporaire_.dossier = dossier_;
+            descripteur_.prendre(fd);
+            temporaire_.dossier = dossier_.get();
             temporaire_.nom = nom;
             inscription_ = inscrireTemporaire(&temporaire_);
             return true;
@@ -231,12 +216,12 @@ bool FichierSortie::fermer()
 
 bool FichierSortie::recopierEnPlace()
 {
-    const Descripteur sortie(openat(dossier_, nomCible_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    const Descripteur sortie(openat(dossier_.get(), nomCible_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (sortie.get() < 0)
         return false;
     std::vector<char> bloc(size_t{1} << 20);
     for (off_t lu = 0;;) {
-        const ssize_t n = pread(descripteur_, bloc.data(), bloc.size(), lu);
+        const ssize_t n = pread(descripteur_.get(), bloc.data(), bloc.size(), lu);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -258,7 +243,7 @@ void FichierSortie::abandonnerTemporaire()
     if (temporaire_.nom.empty())
         return;
     const SignauxRetenus retenus;
-    unlinkat(dossier_, temporaire_.nom.c_str(), 0);
+    unlinkat(dossier_.get(), temporaire_.nom.c_str(), 0);
     lacherTemporaire();
 }
 
@@ -281,7 +266,7 @@ bool FichierSortie::achever()
     bool renomme = false;
     {
         const SignauxRetenus retenus;
-        renomme = renameat(dossier_, temporaire_.nom.c_str(), dossier_, nomCible_.c_str()) == 0;
+        renomme = renameat(dossier_.get(), temporaire_.nom.c_str(), dossier_.get(), nomCible_.c_str()) == 0;
         if (renomme)
             lacherTemporaire();
     }
@@ -297,7 +282,8 @@ bool FichierSortie::achever()
     // in the folder put something else under the temporary file's name.
     struct stat ecrit {};
     struct stat nomme {};
-    return fstat(descripteur_, &ecrit) == 0 && fstatat(dossier_, nomCible_.c_str(), &nomme, AT_SYMLINK_NOFOLLOW) == 0
+    return fstat(descripteur_.get(), &ecrit) == 0
+        && fstatat(dossier_.get(), nomCible_.c_str(), &nomme, AT_SYMLINK_NOFOLLOW) == 0
         && ecrit.st_dev == nomme.st_dev && ecrit.st_ino == nomme.st_ino;
 }
 
@@ -307,10 +293,6 @@ FichierSortie::~FichierSortie()
         fermer();
         abandonnerTemporaire();
     }
-    if (descripteur_ >= 0)
-        close(descripteur_);
-    if (dossier_ >= 0)
-        close(dossier_);
 }
 
 void signalerEcritureImpossible(const string& fichier)

@@ -23,6 +23,7 @@
 
 #include "output/SignauxFin.h"
 #include "query/CibleSortie.h"
+#include "query/Descripteur.h"
 
 #include <fstream>
 #include <memory>
@@ -63,11 +64,11 @@ private:
     // Forgets it, once renamed or removed: a signal no longer removes it.
     void lacherTemporaire();
 
-    int dossier_ = -1;          // the folder of the file replaced, open
+    Descripteur dossier_;       // the folder of the file replaced, open
     std::string nomCible_;      // that file's name in it
     TemporaireEnCours temporaire_; // its name empty when written in place
     int inscription_ = -1;      // its place among the files that a signal removes
-    int descripteur_ = -1;      // the temporary file, open until the end
+    Descripteur descripteur_;   // the temporary file, open until the end
     std::unique_ptr<std::filebuf> tampon_;
     std::ostream flux_{nullptr};
     bool ouvert_ = false;

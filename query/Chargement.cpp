@@ -92,7 +92,6 @@ void pourChaqueLigne(const string& texte, Ligne ligne)
     }
 }
 
-
 // Whether the first line that is not empty is the header of a BKMS-react
 // export: it starts after the line ends that open the text.
 bool commenceParEnteteBKMS(const string& texte)

@@ -2,7 +2,7 @@
 // kinetic intervals, filled from the command line and then only read.
 #pragma once
 
-#include "query/DescripteurEntree.h"
+#include "query/Descripteur.h"
 #include "query/Interrupteurs.h"
 
 #include <sstream>
@@ -56,9 +56,9 @@ public:
     std::vector<int> lignesReactions;
     std::vector<int> lignesInhibitions;
     // The data files as commandeValide opened them, kept open for the
-    // loading (DescripteurEntree.h).
-    DescripteurEntree entreeReactions;
-    DescripteurEntree entreeInhibitions;
+    // loading (Descripteur.h).
+    Descripteur entreeReactions;
+    Descripteur entreeInhibitions;
 
     // The switches, by the names the stages read them under (Interrupteurs.h).
     static inline bool& _verbose = interrupteurs.verbose;
