@@ -16,7 +16,8 @@
 // differential family "merge" aims at it.
 #include "output/ecritureReseau.h"
 
-#include "output/FichierSortie.h"
+#include "files/FichierSortie.h"
+#include "output/RapportsSortie.h"
 #include "output/LignesSbml.h"
 #include "output/TamponSortie.h"
 

@@ -5,7 +5,8 @@
 // the differential families write both outputs (-mto, -l) in many cases.
 #include "output/ecritureReseau.h"
 
-#include "output/FichierSortie.h"
+#include "files/FichierSortie.h"
+#include "output/RapportsSortie.h"
 #include "output/TamponSortie.h"
 
 #include "records/Reaction.h"

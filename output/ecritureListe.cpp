@@ -4,7 +4,8 @@
 // which joins a list into the stream, for the -mto writer as well.
 #include "output/ecritureReseau.h"
 
-#include "output/FichierSortie.h"
+#include "files/FichierSortie.h"
+#include "output/RapportsSortie.h"
 
 #include "records/Reaction.h"
 

@@ -4,7 +4,8 @@
 // of TexteTampon.cpp must write the same bytes.
 #include "output/ecritureReseau.h"
 
-#include "output/FichierSortie.h"
+#include "files/FichierSortie.h"
+#include "output/RapportsSortie.h"
 
 #include "records/Reaction.h"
 

@@ -5,7 +5,8 @@
 // it; the streamed writer of SbmlFlux.cpp must write the same bytes.
 #include "output/ecritureReseau.h"
 
-#include "output/FichierSortie.h"
+#include "files/FichierSortie.h"
+#include "output/RapportsSortie.h"
 #include "output/LignesSbml.h"
 
 #include "records/Reaction.h"

@@ -1,6 +1,6 @@
 #include "query/Requete.h"
 
-#include "query/CibleSortie.h"
+#include "files/CibleSortie.h"
 #include "records/fonctions.h"
 #include "query/FinExecution.h"
 

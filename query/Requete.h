@@ -2,7 +2,7 @@
 // kinetic intervals, filled from the command line and then only read.
 #pragma once
 
-#include "query/Descripteur.h"
+#include "files/Descripteur.h"
 #include "query/Interrupteurs.h"
 
 #include <sstream>

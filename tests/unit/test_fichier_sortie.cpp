@@ -1,4 +1,4 @@
-#include "output/FichierSortie.h"
+#include "files/FichierSortie.h"
 
 #include "fichiers_temporaires.h"
 

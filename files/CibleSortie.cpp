@@ -1,4 +1,4 @@
-#include "query/CibleSortie.h"
+#include "files/CibleSortie.h"
 
 #include <linux/magic.h>
 #include <sys/statfs.h>

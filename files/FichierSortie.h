@@ -21,9 +21,9 @@
 // user may not write is not opened.
 #pragma once
 
-#include "output/SignauxFin.h"
-#include "query/CibleSortie.h"
-#include "query/Descripteur.h"
+#include "files/SignauxFin.h"
+#include "files/CibleSortie.h"
+#include "files/Descripteur.h"
 
 #include <fstream>
 #include <memory>
@@ -74,11 +74,3 @@ private:
     bool ouvert_ = false;
     bool termine_ = false;
 };
-
-// The reports of an output that fails, one line on standard error each.
-// "Unable to write to file NAME": the -l list, which the run survives, and
-// a network file that could not be written.
-void signalerEcritureImpossible(const std::string& fichier);
-// The network file (SBML or -mto): reported, and the run ends.
-[[noreturn]] void ouvertureImpossible(const std::string& fichier);
-[[noreturn]] void ecritureImpossible(const std::string& fichier);

@@ -1,4 +1,4 @@
-#include "output/SignauxFin.h"
+#include "files/SignauxFin.h"
 
 #include <fcntl.h>
 #include <unistd.h>

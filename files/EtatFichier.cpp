@@ -1,4 +1,4 @@
-#include "output/EtatFichier.h"
+#include "files/EtatFichier.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -1,8 +1,7 @@
-#include "output/FichierSortie.h"
+#include "files/FichierSortie.h"
 
-#include "output/EtatFichier.h"
-#include "query/Descripteur.h"
-#include "query/FinExecution.h"
+#include "files/EtatFichier.h"
+#include "files/Descripteur.h"
 
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
@@ -293,21 +292,4 @@ FichierSortie::~FichierSortie()
         fermer();
         abandonnerTemporaire();
     }
-}
-
-void signalerEcritureImpossible(const string& fichier)
-{
-    std::cerr << "Unable to write to file " << fichier << std::endl;
-}
-
-void ouvertureImpossible(const string& fichier)
-{
-    std::cerr << "Unable to open " << fichier << std::endl;
-    terminer(1);
-}
-
-void ecritureImpossible(const string& fichier)
-{
-    signalerEcritureImpossible(fichier);
-    terminer(1);
 }
