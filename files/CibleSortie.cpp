@@ -1,9 +1,10 @@
 #include "files/CibleSortie.h"
 
-#include <linux/magic.h>
-#include <sys/statfs.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <tuple>
 
@@ -11,46 +12,112 @@ using std::string;
 
 namespace {
 
-// The most symbolic links followed for one name, as the kernel does.
+// The most links followed by the text of a dangling link, as the kernel
+// follows at most 40 for one name.
 constexpr int LIENS_MAX = 40;
 
-std::optional<string> lireLien(const string& chemin)
+// The text of the link nom in the folder open as dossier (or of a path
+// from AT_FDCWD).
+std::optional<string> lireLien(int dossier, const string& nom)
 {
-    string cible(256, '\0');
+    string texte(256, '\0');
     for (;;) {
-        const ssize_t lus = readlink(chemin.c_str(), cible.data(), cible.size());
+        const ssize_t lus = readlinkat(dossier, nom.c_str(), texte.data(), texte.size());
         if (lus < 0)
             return std::nullopt;
-        if (static_cast<size_t>(lus) < cible.size()) {
-            cible.resize(static_cast<size_t>(lus));
-            return cible;
+        if (static_cast<size_t>(lus) < texte.size()) {
+            texte.resize(static_cast<size_t>(lus));
+            return texte;
         }
-        cible.resize(cible.size() * 2);
+        texte.resize(texte.size() * 2);
     }
 }
 
-bool surProc(const string& dossier)
+// The folder named chemin, open for reading where the user may and as a
+// path only otherwise, reached as the kernel reaches it from a name inside
+// it: through "chemin/.", so that a link naming the folder is followed as a
+// link in the middle of a path is (as for /tmp/link/out.xml), never as the
+// last component.
+int ouvrirDossier(const string& chemin)
 {
-    struct statfs fs {};
-    return statfs(dossier.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    const string dedans = chemin + "/.";
+    const int fd = open(dedans.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 || errno != EACCES ? fd : open(dedans.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+CibleSortie remplacement(Descripteur dossier, const string& cheminDossier, const string& nom,
+                         const struct stat* etat)
+{
+    CibleSortie c;
+    c.ecriture = CibleSortie::Ecriture::Remplacement;
+    c.dossier = std::move(dossier);
+    c.cheminDossier = cheminDossier;
+    c.nom = nom;
+    if (etat != nullptr) {
+        c.existe = true;
+        c.etat = *etat;
+    }
+    return c;
+}
+
+// The link nom of the folder open as dossier, followed by the kernel, which
+// applies its own rules or refuses (a protected link, a dangling one, a
+// loop, a link of /proc, which names an open file rather than a path): the
+// file it leads to is replaced only when it is a regular file that still
+// stands under the folder and name that the kernel gives it.
+CibleSortie cibleDuLien(int dossier, const string& nom)
+{
+    struct open_how comment {};
+    comment.flags = O_PATH | O_CLOEXEC;
+    comment.resolve = RESOLVE_NO_MAGICLINKS;
+    const Descripteur suivi(static_cast<int>(syscall(SYS_openat2, dossier, nom.c_str(), &comment, sizeof comment)));
+    struct stat etat {};
+    if (suivi.get() < 0 || fstat(suivi.get(), &etat) != 0 || !S_ISREG(etat.st_mode))
+        return CibleSortie();
+    const std::optional<string> chemin = lireLien(AT_FDCWD, "/proc/self/fd/" + std::to_string(suivi.get()));
+    if (!chemin || chemin->empty() || chemin->front() != '/')
+        return CibleSortie();
+    Descripteur sien(ouvrirDossier(dossierDe(*chemin)));
+    struct stat la {};
+    if (sien.get() < 0 || fstatat(sien.get(), nomDe(*chemin).c_str(), &la, AT_SYMLINK_NOFOLLOW) != 0
+        || la.st_dev != etat.st_dev || la.st_ino != etat.st_ino)
+        return CibleSortie();
+    return remplacement(std::move(sien), dossierDe(*chemin), nomDe(*chemin), &la);
 }
 
 // What a file is compared by: device and inode of an existing regular file;
 // device and inode of the folder and the name for a file yet to be created.
 using Identite = std::tuple<dev_t, ino_t, string>;
 
-std::optional<Identite> identite(const string& chemin)
+std::optional<Identite> identite(const string& chemin, int liens = 0)
 {
     struct stat etat {};
-    if (stat(chemin.c_str(), &etat) == 0) {
-        if (!S_ISREG(etat.st_mode))
+    {
+        const Descripteur suivi(open(chemin.c_str(), O_PATH | O_CLOEXEC));
+        if (suivi.get() >= 0) {
+            if (fstat(suivi.get(), &etat) != 0 || !S_ISREG(etat.st_mode))
+                return std::nullopt;
+            return Identite{etat.st_dev, etat.st_ino, string()};
+        }
+        if (errno != ENOENT)
             return std::nullopt;
-        return Identite{etat.st_dev, etat.st_ino, string()};
     }
-    const CibleSortie cible = cibleSortie(chemin);
-    if (cible.existe || nomDe(cible.chemin).empty() || stat(dossierDe(cible.chemin).c_str(), &etat) != 0)
+    // Not there yet: the name that > would make.
+    const string nom = nomDe(chemin);
+    const Descripteur dossier(ouvrirDossier(dossierDe(chemin)));
+    if (nom.empty() || dossier.get() < 0 || fstat(dossier.get(), &etat) != 0)
         return std::nullopt;
-    return Identite{etat.st_dev, etat.st_ino, nomDe(cible.chemin)};
+    struct stat lien {};
+    if (fstatat(dossier.get(), nom.c_str(), &lien, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::optional<Identite>(Identite{etat.st_dev, etat.st_ino, nom}) : std::nullopt;
+    // A dangling link, whose target > would create: found by its text, to
+    // compare names only (writing leaves the follow to the kernel).
+    if (!S_ISLNK(lien.st_mode) || liens >= LIENS_MAX)
+        return std::nullopt;
+    const std::optional<string> texte = lireLien(dossier.get(), nom);
+    if (!texte || texte->empty())
+        return std::nullopt;
+    return identite(texte->front() == '/' ? *texte : dossierDe(chemin) + "/" + *texte, liens + 1);
 }
 
 } // namespace
@@ -72,35 +139,36 @@ string nomDe(const string& chemin)
 CibleSortie cibleSortie(const string& chemin)
 {
     CibleSortie c;
-    c.chemin = chemin;
-    for (int liens = 0;; ++liens) {
-        struct stat etat {};
-        if (lstat(c.chemin.c_str(), &etat) != 0)
-            return c; // to be created (or unreachable, which creating it will tell)
-        if (!S_ISLNK(etat.st_mode)) {
-            c.existe = true;
-            c.etat = etat;
-            c.enPlace = !S_ISREG(etat.st_mode);
-            return c;
-        }
-        const string dossier = dossierDe(c.chemin);
-        const std::optional<string> lien = liens < LIENS_MAX && !surProc(dossier) ? lireLien(c.chemin) : std::nullopt;
-        if (!lien || lien->empty()) {
-            // Only opening the name reaches its file (or tells why not).
-            c.enPlace = true;
-            c.existe = stat(c.chemin.c_str(), &c.etat) == 0;
-            return c;
-        }
-        c.chemin = lien->front() == '/' ? *lien : dossier + "/" + *lien;
+    if (nommeSortieStandard(chemin)) {
+        c.ecriture = CibleSortie::Ecriture::SortieStandard;
+        return c;
     }
+    const string nom = nomDe(chemin);
+    if (nom.empty() || nom == "." || nom == "..")
+        return c;
+    Descripteur dossier(ouvrirDossier(dossierDe(chemin)));
+    struct stat etat {};
+    if (dossier.get() < 0)
+        return c;
+    if (fstatat(dossier.get(), nom.c_str(), &etat, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Only a name that is not there is a new file; whatever else keeps
+        // the name from being examined leaves it to the kernel's follow.
+        return errno == ENOENT ? remplacement(std::move(dossier), dossierDe(chemin), nom, nullptr) : std::move(c);
+    }
+    if (S_ISLNK(etat.st_mode))
+        return cibleDuLien(dossier.get(), nom);
+    if (S_ISREG(etat.st_mode))
+        return remplacement(std::move(dossier), dossierDe(chemin), nom, &etat);
+    return c;
 }
 
 bool nommeSortieStandard(const string& chemin)
 {
-    struct stat nomme {};
+    const Descripteur nomme(open(chemin.c_str(), O_PATH | O_CLOEXEC));
+    struct stat etat {};
     struct stat sortie {};
-    return stat(chemin.c_str(), &nomme) == 0 && fstat(STDOUT_FILENO, &sortie) == 0
-        && nomme.st_dev == sortie.st_dev && nomme.st_ino == sortie.st_ino;
+    return nomme.get() >= 0 && fstat(nomme.get(), &etat) == 0 && fstat(STDOUT_FILENO, &sortie) == 0
+        && etat.st_dev == sortie.st_dev && etat.st_ino == sortie.st_ino;
 }
 
 bool memeFichier(const string& sortie, const string& autre)

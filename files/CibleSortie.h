@@ -1,8 +1,13 @@
-// Where an output is written: the file that its name leads to once the
-// symbolic links are followed, and whether two names reach one file. The
-// query uses it to refuse an output that would replace an input, the output
-// files to write where the name leads.
+// Where an output is written, as the kernel follows its name: the program
+// never follows a symbolic link by reading it, so that every rule the
+// kernel applies to a follow (the protection of links in sticky folders
+// such as /tmp, the limits on path lengths and on links) holds for the
+// outputs as it holds for a shell's redirection (>). The query uses it to
+// refuse an output that would replace an input, the output files to choose
+// how they write.
 #pragma once
+
+#include "files/Descripteur.h"
 
 #include <sys/stat.h>
 
@@ -12,17 +17,27 @@
 std::string dossierDe(const std::string& chemin);
 std::string nomDe(const std::string& chemin);
 
-// Where an output named chemin is written.
+// How an output named chemin is written.
 struct CibleSortie {
-    // The path reached once the symbolic links are followed: the link itself
-    // stays, and a dangling link's target is created.
-    std::string chemin;
+    enum class Ecriture {
+        // On the open file of the process's standard output, at its offset.
+        SortieStandard,
+        // Through the name as given, as > opens it: the kernel follows it,
+        // creates the file or refuses.
+        EnPlace,
+        // Possibly through a temporary file renamed over nom in dossier: the
+        // very file that the kernel reaches from the name, when it exists,
+        // or the name of a new file in the folder that the kernel reaches.
+        Remplacement,
+    };
+    Ecriture ecriture = Ecriture::EnPlace;
+    // For Remplacement: the folder, open (for reading where the user may,
+    // else as a path only), its path for messages, and the file's name in it.
+    Descripteur dossier;
+    std::string cheminDossier;
+    std::string nom;
     bool existe = false;
-    // Written in place rather than through a temporary file: the file is no
-    // regular file, or it was reached through a link of /proc, which names an
-    // open file rather than a path (/dev/stdout leads to /proc/self/fd/1).
-    bool enPlace = false;
-    struct stat etat {}; // of the file reached, when it exists
+    struct stat etat {}; // of the existing file
 };
 CibleSortie cibleSortie(const std::string& chemin);
 

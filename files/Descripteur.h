@@ -19,6 +19,13 @@ public:
     ~Descripteur() { fermer(); }
     Descripteur(const Descripteur&) = delete;
     Descripteur& operator=(const Descripteur&) = delete;
+    Descripteur(Descripteur&& autre) noexcept : fd_(autre.liberer()) {}
+    Descripteur& operator=(Descripteur&& autre) noexcept
+    {
+        if (this != &autre)
+            prendre(autre.liberer());
+        return *this;
+    }
 
     // Opens chemin for reading, closing what was open before; false when it
     // cannot be opened.
@@ -38,11 +45,12 @@ public:
     int get() const { return fd_; }
     // The descriptor, -1 when none is open; the caller takes it over.
     int liberer() { return std::exchange(fd_, -1); }
-    void fermer()
+    // False when the close failed: on a network file system or under a
+    // quota, that is where a write that could not be made is reported.
+    bool fermer()
     {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || close(fd) == 0;
     }
 
 private:

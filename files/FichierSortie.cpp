@@ -1,7 +1,7 @@
 #include "files/FichierSortie.h"
 
+#include "files/CibleSortie.h"
 #include "files/EtatFichier.h"
-#include "files/Descripteur.h"
 
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <iostream>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,44 +91,77 @@ bool dossierFige(int dossier)
     return drapeaux && (*drapeaux & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
+// Whether a rename (or the link that names an unnamed temporary file) was
+// refused as only a new name is: another mount, a folder that lets no name
+// go or that the user may no longer write, a folder put in the file's place.
+// The write in place then does what > does. Any other failure (an
+// input/output error, no room, a quota) is a file system in trouble, where
+// truncating the earlier file to write it again could lose it.
+bool refusDeNom(int erreur)
+{
+    switch (erreur) {
+    case EXDEV:
+    case EBUSY:
+    case EPERM:
+    case EACCES:
+    case EMLINK:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EISDIR:
+    case ENOTDIR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The name that the descriptor fd has in /proc, through which an unnamed
+// file is given a name; empty where /proc is missing.
+string nomDansProc(int fd)
+{
+    const string nom = "/proc/self/fd/" + std::to_string(fd);
+    struct stat lien {};
+    return fstatat(AT_FDCWD, nom.c_str(), &lien, AT_SYMLINK_NOFOLLOW) == 0 ? nom : string();
+}
+
 } // namespace
 
 FichierSortie::FichierSortie(const string& chemin)
+    : chemin_(chemin)
 {
-    if (nommeSortieStandard(chemin)) {
+    CibleSortie cible = cibleSortie(chemin);
+    if (cible.ecriture == CibleSortie::Ecriture::SortieStandard) {
         ouvrirSortieStandard();
         return;
     }
-    const CibleSortie cible = cibleSortie(chemin);
-    if (!cible.enPlace && !nomDe(cible.chemin).empty()) {
+    if (cible.ecriture == CibleSortie::Ecriture::Remplacement) {
         // An existing file that the user may not write is refused, as a
         // shell redirection refuses it: by write access with the process's
         // effective ids, whoever owns the file and whatever its folder
         // allows. Replacing it through a new file would otherwise override
         // the protection.
-        if (cible.existe && faccessat(AT_FDCWD, cible.chemin.c_str(), W_OK, AT_EACCESS) != 0)
+        if (cible.existe
+            && faccessat(cible.dossier.get(), cible.nom.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
             return;
         if (remplacer(cible))
             return;
     }
-    ouvrirEnPlace(cible.chemin);
+    ouvrirEnPlace();
 }
 
-bool FichierSortie::remplacer(const CibleSortie& cible)
+bool FichierSortie::remplacer(CibleSortie& cible)
 {
     // A rename cannot leave another user's file with its owner, nor a file
     // of several links whole.
     if (cible.existe && (cible.etat.st_nlink != 1 || cible.etat.st_uid != geteuid()))
         return false;
-    // The folder is reached once, by its path; the temporary file and the
-    // output then by their names in it, however long the path.
-    const string dossier = dossierDe(cible.chemin);
-    dossier_.prendre(open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dossier_.get() < 0 && errno == EACCES)
-        dossier_.prendre(open(dossier.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dossier_.get() < 0 || dossierFige(dossier_.get()))
+    // The folder is reached once; the temporary file and the output then by
+    // their names in it, however long its path.
+    dossier_ = std::move(cible.dossier);
+    cheminDossier_ = cible.cheminDossier;
+    nomCible_ = cible.nom;
+    if (dossierFige(dossier_.get()))
         return false;
-    nomCible_ = nomDe(cible.chemin);
     // What a rename could neither do (a mount point) nor keep (inode flags)
     // is known before any temporary file is made.
     const Descripteur existant(cible.existe ? ouvrirPourExamen(dossier_.get(), nomCible_) : -1);
@@ -149,23 +181,30 @@ bool FichierSortie::remplacer(const CibleSortie& cible)
     brancher(fcntl(descripteur_.get(), F_DUPFD_CLOEXEC, 0));
     if (!ouvert_)
         abandonnerTemporaire();
+    remplace_ = ouvert_;
     return ouvert_;
 }
 
 bool FichierSortie::creerTemporaire()
 {
     // Made as > makes a new file: mode 0666, which the umask or the
-    // folder's default ACL cuts down; O_EXCL, so that it is a new file of
-    // this run's own, never one that a link leads to.
+    // folder's default ACL cuts down. Without a name while it is written,
+    // where the file system makes such files and /proc can name it at the
+    // end: a run killed outright (kill -9, the out-of-memory killer) then
+    // leaves nothing behind.
+    descripteur_.prendre(openat(dossier_.get(), ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666));
+    if (descripteur_.get() >= 0 && !nomDansProc(descripteur_.get()).empty())
+        return true;
+    descripteur_.fermer();
+    // Elsewhere with a name, O_EXCL, so that it is a new file of this run's
+    // own, never one that a link leads to.
     for (int essai = 0; essai < 64; ++essai) {
         const string nom = nomTemporaire();
         const SignauxRetenus retenus;
         const int fd = openat(dossier_.get(), nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             descripteur_.prendre(fd);
-            temporaire_.dossier = dossier_.get();
-            temporaire_.nom = nom;
-            inscription_ = inscrireTemporaire(&temporaire_);
+            inscrire(nom);
             return true;
         }
         if (errno != EEXIST)
@@ -174,9 +213,37 @@ bool FichierSortie::creerTemporaire()
     return false;
 }
 
-void FichierSortie::ouvrirEnPlace(const string& chemin)
+bool FichierSortie::nommerTemporaire()
 {
-    brancher(open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    const string source = nomDansProc(descripteur_.get());
+    if (source.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    for (int essai = 0; essai < 64; ++essai) {
+        const string nom = nomTemporaire();
+        const SignauxRetenus retenus;
+        if (linkat(AT_FDCWD, source.c_str(), dossier_.get(), nom.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            inscrire(nom);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+void FichierSortie::inscrire(const string& nom)
+{
+    temporaire_.dossier = dossier_.get();
+    temporaire_.nom = nom;
+    temporaire_.echec = "Unable to remove the temporary file " + cheminDossier_ + "/" + nom + "\n";
+    inscription_ = inscrireTemporaire(&temporaire_);
+}
+
+void FichierSortie::ouvrirEnPlace()
+{
+    brancher(open(chemin_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 void FichierSortie::ouvrirSortieStandard()
@@ -208,14 +275,15 @@ bool FichierSortie::fermer()
         return false;
     flux_.flush();
     // A write that failed on a full buffer is known to the stream only: the
-    // close, with nothing left to write, succeeds.
+    // close, with nothing left to write, succeeds. The close itself is where
+    // a network file system or a quota reports a write it could not make.
     const bool ferme = tampon_->close() != nullptr;
     return ferme && !flux_.fail();
 }
 
 bool FichierSortie::recopierEnPlace()
 {
-    const Descripteur sortie(openat(dossier_.get(), nomCible_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Descripteur sortie(open(chemin_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (sortie.get() < 0)
         return false;
     std::vector<char> bloc(size_t{1} << 20);
@@ -226,7 +294,7 @@ bool FichierSortie::recopierEnPlace()
         if (n < 0)
             return false;
         if (n == 0)
-            return true;
+            return sortie.fermer();
         for (ssize_t ecrit = 0; ecrit < n;) {
             const ssize_t e = write(sortie.get(), bloc.data() + ecrit, static_cast<size_t>(n - ecrit));
             if (e < 0 && errno != EINTR)
@@ -239,11 +307,12 @@ bool FichierSortie::recopierEnPlace()
 
 void FichierSortie::abandonnerTemporaire()
 {
-    if (temporaire_.nom.empty())
-        return;
-    const SignauxRetenus retenus;
-    unlinkat(dossier_.get(), temporaire_.nom.c_str(), 0);
-    lacherTemporaire();
+    if (!temporaire_.nom.empty()) {
+        const SignauxRetenus retenus;
+        retirerTemporaire(temporaire_);
+        lacherTemporaire();
+    }
+    descripteur_.fermer();
 }
 
 void FichierSortie::lacherTemporaire()
@@ -260,20 +329,24 @@ bool FichierSortie::achever()
         abandonnerTemporaire();
         return false;
     }
-    if (temporaire_.nom.empty())
+    if (!remplace_)
         return true;
-    bool renomme = false;
-    {
+    int refus = 0;
+    if (temporaire_.nom.empty() && !nommerTemporaire()) {
+        refus = errno;
+    } else {
         const SignauxRetenus retenus;
-        renomme = renameat(dossier_.get(), temporaire_.nom.c_str(), dossier_.get(), nomCible_.c_str()) == 0;
-        if (renomme)
+        if (renameat(dossier_.get(), temporaire_.nom.c_str(), dossier_.get(), nomCible_.c_str()) == 0)
             lacherTemporaire();
+        else
+            refus = errno;
     }
-    if (!renomme) {
+    if (refus != 0) {
         // Refused where nothing told it beforehand (a mount made meanwhile,
-        // a file system that renames nothing): written in place, as >
-        // would, from the complete text.
-        const bool recopie = recopierEnPlace();
+        // a file system that renames nothing): written in place, as > would,
+        // from the complete text. A file system in trouble keeps the earlier
+        // file whole instead.
+        const bool recopie = refusDeNom(refus) && recopierEnPlace();
         abandonnerTemporaire();
         return recopie;
     }

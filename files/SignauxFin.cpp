@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <iterator>
 
@@ -36,7 +37,7 @@ extern "C" void finParSignal(int signal)
     for (std::atomic<const TemporaireEnCours*>& place : temporaires) {
         const TemporaireEnCours* t = place.load();
         if (t != nullptr)
-            unlinkat(t->dossier, t->nom.c_str(), 0);
+            retirerTemporaire(*t);
     }
     // Then the end that the signal would have brought: its default action,
     // taken as soon as the handler lets the signal through again.
@@ -76,6 +77,20 @@ void installerGestionnaires()
 }
 
 } // namespace
+
+void retirerTemporaire(const TemporaireEnCours& t)
+{
+    if (unlinkat(t.dossier, t.nom.c_str(), 0) == 0 || errno == ENOENT)
+        return;
+    for (size_t ecrit = 0; ecrit < t.echec.size();) {
+        const ssize_t n = write(STDERR_FILENO, t.echec.data() + ecrit, t.echec.size() - ecrit);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        ecrit += static_cast<size_t>(n);
+    }
+}
 
 SignauxRetenus::SignauxRetenus()
 {

@@ -17,7 +17,13 @@
 struct TemporaireEnCours {
     int dossier = -1;
     std::string nom;
+    // The line that names it on standard error when it cannot be removed.
+    std::string echec;
 };
+
+// Removes t; where that fails, writes t.echec on standard error, so that
+// the user knows what the run left behind. Safe in a signal handler.
+void retirerTemporaire(const TemporaireEnCours& t);
 
 // Holds those signals back on the calling thread while it lives: a
 // temporary file is created and registered, or renamed or removed and

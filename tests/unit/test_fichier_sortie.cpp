@@ -1,5 +1,8 @@
 #include "files/FichierSortie.h"
 
+#include "files/CibleSortie.h"
+
+#include "fautes_systeme.h"
 #include "fichiers_temporaires.h"
 
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +54,46 @@ protected:
     }
     void ecrire(const fs::path& p, const string& texte) { std::ofstream(p, std::ios::binary) << texte; }
     size_t nombreFichiers() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dossier), {})); }
+};
+
+// The names created in a folder since the watch began.
+class Guetteur {
+public:
+    explicit Guetteur(const fs::path& dossier)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ < 0 || inotify_add_watch(fd_, dossier.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+            ADD_FAILURE() << "cannot watch " << dossier;
+    }
+    ~Guetteur() { close(fd_); }
+    Guetteur(const Guetteur&) = delete;
+    Guetteur& operator=(const Guetteur&) = delete;
+
+    std::vector<string> crees()
+    {
+        std::vector<string> noms;
+        std::vector<char> tampon(1 << 16);
+        for (ssize_t n; (n = read(fd_, tampon.data(), tampon.size())) > 0;) {
+            for (ssize_t k = 0; k < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(tampon.data() + k);
+                if (e->len > 0)
+                    noms.emplace_back(e->name);
+                k += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return noms;
+    }
+    std::vector<string> temporaires()
+    {
+        std::vector<string> t;
+        for (const string& nom : crees())
+            if (nom.rfind(".quorvane-", 0) == 0)
+                t.push_back(nom);
+        return t;
+    }
+
+private:
+    int fd_;
 };
 
 TEST_F(FichierSortieTest, CompleteFileReplacesTheEarlierOneAndLeavesNoTemporaryFile)
@@ -234,35 +278,71 @@ TEST_F(FichierSortieTest, NameAsLongAsANameCanBeIsWritten)
 TEST_F(FichierSortieTest, EndingSignalRemovesTheTemporaryFileThenEndsTheProcess)
 {
     // Every signal whose default action ends the process, those that dump a
-    // core among them (no core here: its limit is 0 in the child).
+    // core among them (no core here: its limit is 0 in the child), with the
+    // temporary file unnamed and, where the file system makes no unnamed
+    // file, named.
     const fs::path cible = dossier / "out.xml";
     ecrire(cible, "earlier\n");
     const int signaux[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,  SIGUSR2,      SIGALRM,
                            SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGABRT, SIGRTMIN + 1, SIGRTMAX};
-    for (int signal : signaux) {
-        struct sigaction action {};
-        sigaction(signal, nullptr, &action);
-        if (action.sa_handler == SIG_IGN) {
-            // Ignored when the process started, it stays so.
-            std::cout << "signal " << signal << " is ignored by this process: not tested\n";
-            continue;
+    for (const bool anonyme : {true, false}) {
+        for (int signal : signaux) {
+            struct sigaction action {};
+            sigaction(signal, nullptr, &action);
+            if (action.sa_handler == SIG_IGN) {
+                // Ignored when the process started, it stays so.
+                std::cout << "signal " << signal << " is ignored by this process: not tested\n";
+                continue;
+            }
+            const int statut = dansUnEnfant([&] {
+                const struct rlimit sansCore {0, 0};
+                setrlimit(RLIMIT_CORE, &sansCore);
+                if (!anonyme && !injecterFautes({sansFichierAnonyme()}))
+                    _exit(77);
+                FichierSortie f(cible.string());
+                f.flux() << string(1 << 20, 'x') << std::flush;
+                if (!anonyme && nombreFichiers() != 2)
+                    _exit(3);
+                raise(signal);
+                return false;
+            });
+            if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+                GTEST_SKIP() << "no seccomp filter here";
+            EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == signal) << signal << ": status " << statut;
+            EXPECT_EQ(lire(cible), "earlier\n") << signal;
+            EXPECT_EQ(nombreFichiers(), 1u) << signal;
         }
-        const pid_t enfant = fork();
-        ASSERT_GE(enfant, 0);
-        if (enfant == 0) {
-            const struct rlimit sansCore {0, 0};
-            setrlimit(RLIMIT_CORE, &sansCore);
-            FichierSortie f(cible.string());
-            f.flux() << string(1 << 20, 'x') << std::flush;
-            raise(signal);
-            _exit(f.ouvert() ? 0 : 2);
-        }
-        int statut = 0;
-        ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
-        EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == signal) << signal << ": status " << statut;
-        EXPECT_EQ(lire(cible), "earlier\n") << signal;
-        EXPECT_EQ(nombreFichiers(), 1u) << signal;
     }
+}
+
+TEST_F(FichierSortieTest, KilledOutrightLeavesNothingBehind)
+{
+    // SIGKILL (kill -9, the out-of-memory killer) cannot be caught: the
+    // temporary file has no name while it is written, and it goes with the
+    // process. It gets one only to be renamed at the end.
+    const fs::path cible = dossier / "out.xml";
+    ecrire(cible, "earlier\n");
+    {
+        Guetteur guetteur(dossier);
+        FichierSortie f(cible.string());
+        ASSERT_TRUE(f.ouvert());
+        f.flux() << string(1 << 20, 'x') << std::flush;
+        EXPECT_TRUE(guetteur.temporaires().empty());
+        EXPECT_EQ(nombreFichiers(), 1u);
+        f.flux() << "new\n";
+        EXPECT_TRUE(f.achever());
+        EXPECT_EQ(guetteur.temporaires().size(), 1u);
+    }
+    EXPECT_EQ(lire(cible), string(1 << 20, 'x') + "new\n");
+    const int statut = dansUnEnfant([&] {
+        FichierSortie f(cible.string());
+        f.flux() << string(1 << 20, 'y') << std::flush;
+        raise(SIGKILL);
+        return false;
+    });
+    EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << "status " << statut;
+    EXPECT_EQ(lire(cible), string(1 << 20, 'x') + "new\n");
+    EXPECT_EQ(nombreFichiers(), 1u);
 }
 
 TEST_F(FichierSortieTest, SignalIgnoredAtTheStartStaysIgnored)
@@ -445,46 +525,6 @@ TEST_F(FichierSortieTest, SameFileIsFoundHoweverNamed)
     fs::remove(nul);
 }
 
-// The names created in a folder since the watch began.
-class Guetteur {
-public:
-    explicit Guetteur(const fs::path& dossier)
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (fd_ < 0 || inotify_add_watch(fd_, dossier.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
-            ADD_FAILURE() << "cannot watch " << dossier;
-    }
-    ~Guetteur() { close(fd_); }
-    Guetteur(const Guetteur&) = delete;
-    Guetteur& operator=(const Guetteur&) = delete;
-
-    std::vector<string> crees()
-    {
-        std::vector<string> noms;
-        std::vector<char> tampon(1 << 16);
-        for (ssize_t n; (n = read(fd_, tampon.data(), tampon.size())) > 0;) {
-            for (ssize_t k = 0; k < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(tampon.data() + k);
-                if (e->len > 0)
-                    noms.emplace_back(e->name);
-                k += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-        return noms;
-    }
-    std::vector<string> temporaires()
-    {
-        std::vector<string> t;
-        for (const string& nom : crees())
-            if (nom.rfind(".quorvane-", 0) == 0)
-                t.push_back(nom);
-        return t;
-    }
-
-private:
-    int fd_;
-};
-
 TEST_F(FichierSortieTest, NewFileTakesTheModeThatARedirectionGives)
 {
     // Made as > makes a file, the umask decides (a default ACL too, see the
@@ -512,9 +552,10 @@ TEST_F(FichierSortieTest, NewFileTakesTheModeThatARedirectionGives)
 
 TEST_F(FichierSortieTest, TemporaryFileIsWrittenThroughItsDescriptorOnly)
 {
-    // Someone who may write in the folder puts a link under the temporary
-    // file's name as soon as it appears: the text never goes through it,
-    // and the run says that the output was not written.
+    // Where the temporary file has a name while it is written (a file
+    // system without unnamed files), someone who may write in the folder
+    // puts a link under that name as soon as it appears: the text never
+    // goes through it, and the run says that the output was not written.
     for (const bool existante : {false, true}) {
         const fs::path cible = dossier / "out.xml";
         const fs::path victime = dossier / "victim";
@@ -522,18 +563,139 @@ TEST_F(FichierSortieTest, TemporaryFileIsWrittenThroughItsDescriptorOnly)
         ecrire(victime, "victim\n");
         if (existante)
             ecrire(cible, "earlier\n");
-        Guetteur guetteur(dossier);
-        FichierSortie f(cible.string());
-        ASSERT_TRUE(f.ouvert());
-        const std::vector<string> temporaires = guetteur.temporaires();
-        ASSERT_EQ(temporaires.size(), 1u);
-        const fs::path temporaire = dossier / temporaires.front();
-        fs::remove(temporaire);
-        fs::create_symlink(victime, temporaire);
-        f.flux() << "network\n";
-        EXPECT_FALSE(f.achever()) << existante;
+        const int statut = dansUnEnfant([&] {
+            if (!injecterFautes({sansFichierAnonyme()}))
+                _exit(77);
+            Guetteur guetteur(dossier);
+            FichierSortie f(cible.string());
+            const std::vector<string> temporaires = guetteur.temporaires();
+            if (!f.ouvert() || temporaires.size() != 1)
+                return false;
+            const fs::path temporaire = dossier / temporaires.front();
+            fs::remove(temporaire);
+            fs::create_symlink(victime, temporaire);
+            f.flux() << "network\n";
+            return !f.achever();
+        });
+        if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+            GTEST_SKIP() << "no seccomp filter here";
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << existante << ": status " << statut;
         EXPECT_EQ(lire(victime), "victim\n") << existante;
     }
+}
+
+TEST_F(FichierSortieTest, RenameThatFailsOnlyAsARefusalIsFollowedByTheWriteInPlace)
+{
+    // A rename refused as only a rename is (another mount, a folder that
+    // lets no name go) leaves the write in place, as > would write it; one
+    // that fails otherwise means a file system in trouble, where truncating
+    // the earlier file could lose it: it stays whole, and the output is not
+    // written.
+    const fs::path cible = dossier / "out.xml";
+    const struct {
+        int erreur;
+        bool enPlace;
+    } cas[] = {{EIO, false},  {ENOSPC, false}, {EDQUOT, false}, {EROFS, false},
+               {EXDEV, true}, {EBUSY, true},   {EPERM, true},   {EACCES, true}};
+    for (const auto& c : cas) {
+        ecrire(cible, "earlier\n");
+        struct stat avant {};
+        ASSERT_EQ(stat(cible.c_str(), &avant), 0);
+        const int statut = dansUnEnfant([&] {
+            FichierSortie f(cible.string());
+            f.flux() << "new\n";
+            if (!injecterFautes({{SYS_renameat, c.erreur}, {SYS_renameat2, c.erreur}}))
+                _exit(77);
+            return f.ouvert() && f.achever() == c.enPlace;
+        });
+        if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+            GTEST_SKIP() << "no seccomp filter here";
+        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << strerror(c.erreur) << ": status " << statut;
+        struct stat apres {};
+        ASSERT_EQ(stat(cible.c_str(), &apres), 0);
+        EXPECT_EQ(lire(cible), c.enPlace ? "new\n" : "earlier\n") << strerror(c.erreur);
+        EXPECT_EQ(apres.st_ino, avant.st_ino) << strerror(c.erreur);
+        EXPECT_EQ(nombreFichiers(), 1u) << strerror(c.erreur);
+    }
+}
+
+TEST_F(FichierSortieTest, TemporaryFileThatCannotBeRemovedIsNamed)
+{
+    // The rename fails, then so does the removal: the user is told what the
+    // run left behind, and the earlier file is whole.
+    const fs::path cible = dossier / "out.xml";
+    const fs::path erreurs = cheminTemporaire("stderr_not_removed");
+    ecrire(cible, "earlier\n");
+    const int statut = dansUnEnfant([&] {
+        const int fd = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+            _exit(2);
+        FichierSortie f(cible.string());
+        f.flux() << "new\n";
+        if (!injecterFautes({{SYS_renameat, EIO}, {SYS_renameat2, EIO}, {SYS_unlinkat, EIO}, {SYS_unlink, EIO}}))
+            _exit(77);
+        return f.ouvert() && !f.achever();
+    });
+    const string message = lire(erreurs);
+    fs::remove(erreurs);
+    if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+        GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
+    EXPECT_EQ(lire(cible), "earlier\n");
+    std::vector<fs::path> restes;
+    for (const fs::directory_entry& e : fs::directory_iterator(dossier))
+        if (e.path() != cible)
+            restes.push_back(e.path());
+    ASSERT_EQ(restes.size(), 1u);
+    EXPECT_EQ(lire(restes.front()), "new\n");
+    EXPECT_EQ(message, "Unable to remove the temporary file " + dossier.string() + "/"
+                           + restes.front().filename().string() + "\n");
+}
+
+TEST_F(FichierSortieTest, CloseOfTheWriteInPlaceIsChecked)
+{
+    // A network file system or a quota reports at the close a write it
+    // could not make: a file of two links, written in place, fails there.
+    const fs::path cible = dossier / "out.xml";
+    ecrire(cible, "earlier\n");
+    fs::create_hard_link(cible, dossier / "twin.xml");
+    const int statut = dansUnEnfant([&] {
+        FichierSortie f(cible.string());
+        f.flux() << "new\n";
+        if (!injecterFautes({{SYS_close, EDQUOT}}))
+            _exit(77);
+        return f.ouvert() && !f.achever();
+    });
+    if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+        GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
+}
+
+TEST_F(FichierSortieTest, NameThatCannotBeExaminedIsLeftToTheKernel)
+{
+    // Only a name that is not there is a new file: where examining it fails
+    // otherwise (an input/output error here), the name is opened as >
+    // opens it, and a file of two links keeps them both.
+    const fs::path cible = dossier / "out.xml";
+    ecrire(cible, "earlier\n");
+    fs::create_hard_link(cible, dossier / "twin.xml");
+    struct stat avant {};
+    ASSERT_EQ(stat(cible.c_str(), &avant), 0);
+    const int statut = dansUnEnfant([&] {
+        if (!injecterFautes({{SYS_newfstatat, EIO, 3, AT_SYMLINK_NOFOLLOW, AT_SYMLINK_NOFOLLOW}}))
+            _exit(77);
+        FichierSortie f(cible.string());
+        f.flux() << "new\n";
+        return f.ouvert() && f.achever();
+    });
+    if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+        GTEST_SKIP() << "no seccomp filter here";
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "status " << statut;
+    struct stat apres {};
+    ASSERT_EQ(stat(cible.c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_ino, avant.st_ino);
+    EXPECT_EQ(apres.st_nlink, 2u);
+    EXPECT_EQ(lire(dossier / "twin.xml"), "new\n");
 }
 
 TEST_F(FichierSortieTest, FailedWriteOnStandardOutputIsReported)
