@@ -9,9 +9,12 @@ A case is one folder under tests/e2e/cases:
   expected/status  the exit status
   expected/stdout  the exact standard output
   expected/stderr  the exact standard error ("Time (ms) = N" stands for any
-                   timing value)
+                   timing value, ".quorvane-XXXXXX" for any name of a
+                   temporary file: ".quorvane-" and 6 letters or digits)
   expected/files/  every file the run creates or rewrites in the work
-                   folder, byte for byte
+                   folder, byte for byte; a temporary file that the run
+                   leaves, named as above, stands there as .quorvane-XXXXXX
+                   (the first of a folder; any other keeps its own name)
   no_sbml_check    optional: why the SBML documents of this case are not
                    loaded with libSBML (every other case's expected ones
                    are, by the test CASE.libsbml that tests/CMakeLists.txt
@@ -59,10 +62,43 @@ A case is one folder under tests/e2e/cases:
                    descriptor calls, every thread), into the file that
                    $QUORVANE_E2E_TRACE names for check; skipped where
                    tracing is not allowed. The case needs strace.
-  signal           optional: the name of a signal (INT, TERM, HUP, QUIT, ...)
-                   sent to the run as soon as a new file appears in the work
-                   folder; the expected status is then minus its number (no
-                   core is dumped: its limit is 0)
+  inject           optional: arguments of strace, one per line, that make
+                   some calls of the run fail, such as
+                       -P
+                       network.xml
+                       -e
+                       inject=renameat,renameat2:error=EIO
+                   The run goes under "strace -f -o LOG <them> -- quorvane
+                   ...", in the work folder, where -P matches a call whose
+                   path is that very string (relative to any folder, as the
+                   path of renameat(fd, "network.xml", ...) is), or the
+                   absolute path that it leads to from the work folder, or
+                   a descriptor open on that file; not "./network.xml".
+                   Together with trace, one strace does both: the calls
+                   that inject names are then traced as well, and -P
+                   narrows the trace to its path. LOG is the file that
+                   $QUORVANE_E2E_TRACE names for check, where strace marks
+                   each failure it made "(INJECTED)". Not -q there: the
+                   runner silences strace's messages itself. Skipped where
+                   strace cannot trace or inject. The case needs strace.
+  protected_symlinks
+                   optional: the case needs the kernel to protect links in
+                   sticky world-writable folders (fs.protected_symlinks =
+                   1): such a link, the last component of a path, is
+                   followed only by its owner, or when the folder's owner
+                   owns it; otherwise the call fails with EACCES. Where the
+                   setting is 0, the run (not setup or check) preloads the
+                   library that --shim names, which refuses those follows
+                   as the kernel would (tests/e2e/liens_proteges.cpp);
+                   skipped without --shim.
+  signal           optional: the name of a signal (INT, TERM, HUP, QUIT,
+                   KILL, ...) sent to the run as soon as a new file appears
+                   in the work folder, or the run holds open a file in the
+                   work folder that was not there before it (a temporary
+                   file without a name, say); the expected status is then
+                   minus its number (no core is dumped: its limit is 0).
+                   Under trace or inject, the signal goes to the program,
+                   not to strace.
   time_limit       optional: seconds after which the run is killed and the
                    case fails (for runs that could wait forever, such as on
                    a named pipe)
@@ -71,6 +107,10 @@ A case is one folder under tests/e2e/cases:
                    reaches it; SIGXFSZ keeps its default action, as in a
                    shell, so the program itself must keep it from killing
   anything else    input files, copied into the work folder
+
+Options of the runner: --bin the binary; --shim the library that the cases
+with protected_symlinks preload where the kernel does not protect links
+(tests/CMakeLists.txt passes both); --regen, below.
 
 setup and check see $QUORVANE_E2E_TOOLS, the folder of this runner and its
 helper scripts. A setup that exits with status 77 skips the case, with
@@ -107,7 +147,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "fixtures")
 NOT_INPUTS = {"args", "setup", "expected", "no_sbml_check", "stdout_to_file", "memory_limit", "unprivileged",
               "signal", "time_limit", "file_size_limit", "stdout_before", "stdout_after", "stdout_append",
-              "stderr_to_full", "groups", "needs", "check", "stdout_to_null", "mount_namespace", "trace"}
+              "stderr_to_full", "groups", "needs", "check", "stdout_to_null", "mount_namespace", "trace",
+              "inject", "protected_symlinks"}
 SKIPPED = 77
 # Seconds a run may take (unless the case sets time_limit), and the trial
 # runs before it: together with setup and check, well below the time limit
@@ -116,10 +157,18 @@ SKIPPED = 77
 DUREE_MAX = 30
 ESSAI_MAX = 10
 TIMING = re.compile(rb"Time \(ms\) = -?[0-9]+")
+# The program's temporary files: ".quorvane-" and 6 random letters or digits.
+TEMPORAIRE = re.compile(rb"\.quorvane-[A-Za-z0-9]{6}")
+NOM_TEMPORAIRE = ".quorvane-XXXXXX"
+# strace's messages kept out of the run's standard error, as -qq does, and
+# the one about the path of -P too, which names the case's temporary folder.
+STRACE_SILENCIEUX = "--quiet=attach,personality,exit,path-resolution"
+# The kernel's protection of links in sticky world-writable folders.
+LIENS_PROTEGES = "/proc/sys/fs/protected_symlinks"
 
 
 def normalise_stderr(data):
-    return TIMING.sub(b"Time (ms) = N", data)
+    return TEMPORAIRE.sub(NOM_TEMPORAIRE.encode(), TIMING.sub(b"Time (ms) = N", data))
 
 
 def read_args(path):
@@ -173,12 +222,23 @@ def etat_dossier(racine):
     return etat
 
 
+def nom_attendu(relatif, avant, sorties):
+    """The name under which expected/files holds an output: a temporary file
+    that the run left gets the name that stands for any (the first one of a
+    folder: a second keeps its own and cannot be expected)."""
+    dossier, nom = os.path.split(relatif)
+    if relatif in avant or not TEMPORAIRE.fullmatch(os.fsencode(nom)):
+        return relatif
+    normalise = os.path.join(dossier, NOM_TEMPORAIRE)
+    return relatif if normalise in sorties else normalise
+
+
 def comparer_etats(avant, apres, racine):
     """The files the run created or rewrote, and what it broke of the rest."""
     sorties, fautes = {}, []
     for relatif, etat in sorted(apres.items()):
         if etat[0] == "file" and avant.get(relatif, ("file",))[0] == "file" and avant.get(relatif) != etat:
-            sorties[relatif] = os.path.join(racine, relatif)
+            sorties[nom_attendu(relatif, avant, sorties)] = os.path.join(racine, relatif)
     for relatif, etat in sorted(avant.items()):
         if relatif not in apres:
             fautes.append("%s %s was removed" % (etat[0], relatif))
@@ -205,9 +265,38 @@ def programmes_absents(case):
     return [nom for nom in noms if shutil.which(nom) is None]
 
 
-def preparer(case, base, work, binary):
+def strace_du_run(case, base):
+    """The strace command, up to the program, under which the run goes, or
+    None when it goes under none (neither trace nor inject)."""
+    trace = lire_option(case, "trace") is not None
+    injections = read_args(os.path.join(case, "inject")) if lire_option(case, "inject") is not None else None
+    if not trace and injections is None:
+        return None
+    commande = ["strace", "-f", STRACE_SILENCIEUX, "-o", os.path.join(base, "trace")]
+    if trace:
+        commande += ["-e", "trace=%file,%desc"]
+        # strace makes only the calls that it traces fail: those that inject
+        # names join the traced ones.
+        for argument in injections or []:
+            injection = re.match(r"(?:-e|--)?inject=([^:]*)", argument)
+            if injection:
+                commande += ["-e", "trace=" + injection.group(1)]
+    return commande + (injections or [])
+
+
+def lire_liens_proteges():
+    """The kernel's setting, "0" where it cannot be read."""
+    try:
+        with open(LIENS_PROTEGES) as f:
+            return f.read().strip()
+    except OSError:
+        return "0"
+
+
+def preparer(case, base, work, binary, shim):
     """How to start the run: (executable, keyword arguments of Popen, the
-    environment of setup), or the reason why the case cannot run here."""
+    environment of setup, the variables that the run alone gets), or the
+    reason why the case cannot run here."""
     reglages = []
     options = {}
     environnement = dict(os.environ)
@@ -232,7 +321,8 @@ def preparer(case, base, work, binary):
         numero = getattr(signal, "SIG" + nom_signal)
 
         def signal_par_defaut():
-            signal.signal(numero, signal.SIG_DFL)
+            if numero not in (signal.SIGKILL, signal.SIGSTOP):  # which keep theirs whatever is set
+                signal.signal(numero, signal.SIG_DFL)
             # A signal that dumps a core dumps none here.
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         reglages.append(signal_par_defaut)
@@ -255,35 +345,107 @@ def preparer(case, base, work, binary):
         options.update(user=nobody.pw_uid, group=nobody.pw_gid, extra_groups=groupes)
         environnement["QUORVANE_E2E_USER"] = "nobody"
 
+    # The run's own variables, which neither setup nor check gets.
+    variables = {}
+    asan = [os.environ.get("ASAN_OPTIONS")]
+    strace = strace_du_run(case, base)
+    if strace is not None:
+        # LeakSanitizer cannot work under a tracer: a sanitizer build leaves
+        # leaks to the untraced cases.
+        asan.append("detect_leaks=0")
+    if lire_option(case, "protected_symlinks") is not None and lire_liens_proteges() != "1":
+        if shim is None:
+            return "the kernel does not protect links in sticky folders here (%s = %s), and no --shim " \
+                   "library stands in for it" % (LIENS_PROTEGES, lire_liens_proteges())
+        if "user" in options:
+            copie = os.path.join(base, os.path.basename(shim))
+            shutil.copy2(shim, copie)
+            os.chmod(copie, 0o755)
+            shim = copie
+        variables["LD_PRELOAD"] = " ".join(filter(None, [shim, os.environ.get("LD_PRELOAD")]))
+        # The sanitizers' runtime wants to be the first library loaded.
+        asan.append("verify_asan_link_order=0")
+    if len(asan) > 1:
+        variables["ASAN_OPTIONS"] = ":".join(filter(None, asan))
+
     def avant_lancement():
         for reglage in reglages:
             reglage()
 
     options["preexec_fn"] = avant_lancement
     essai = subprocess.run(["quorvane", "-h"], executable=binary, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=ESSAI_MAX, **options)
+                           capture_output=True, timeout=ESSAI_MAX, env=dict(os.environ, **variables), **options)
     if essai.returncode != 0:
         return "the binary cannot run under these conditions (%s): %s" % (
-            ", ".join(n for n in ("memory_limit", "unprivileged") if lire_option(case, n) is not None),
+            ", ".join(n for n in ("memory_limit", "unprivileged", "protected_symlinks")
+                      if lire_option(case, n) is not None),
             essai.stderr.decode("utf-8", "replace").strip()[:200])
-    if lire_option(case, "trace") is not None:
+    if strace is not None:
         trace = os.path.join(base, "trace")
         with open(trace, "w"):
             pass
         os.chmod(trace, 0o666)
-        essai = subprocess.run(["strace", "-qq", "-o", trace, "true"], stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=ESSAI_MAX, **options)
+        if lire_option(case, "inject") is None:
+            essai_strace, raison = ["--", "true"], "the run cannot be traced here"
+        else:
+            # A cd that succeeds anywhere fails only if strace made it fail.
+            essai_strace = ["-e", "inject=chdir:error=ENOENT", "--", "bash", "-c", "! cd / 2>/dev/null"]
+            raison = "strace cannot make the run's calls fail here"
+        essai = subprocess.run(["strace", "-f", STRACE_SILENCIEUX, "-o", trace] + essai_strace,
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=ESSAI_MAX, **options)
         if essai.returncode != 0:
-            return "the run cannot be traced here: " + essai.stderr.decode("utf-8", "replace").strip()[:200]
+            return "%s: %s" % (raison, essai.stderr.decode("utf-8", "replace").strip()[:200]
+                               or "a call that it had to make fail succeeded")
         environnement["QUORVANE_E2E_TRACE"] = trace
-    return binary, options, environnement
+    return binary, options, environnement, variables
 
 
-def envoyer_signal(processus, work, avant, numero):
-    """Sends the signal once a new file stands in the work folder."""
+def programme(processus, sous_strace):
+    """The process id of the program: the runner's child, or strace's under
+    strace (None until strace has started it)."""
+    if not sous_strace:
+        return processus.pid
+    try:
+        with open("/proc/%d/task/%d/children" % (processus.pid, processus.pid)) as f:
+            enfants = f.read().split()
+    except OSError:
+        return None
+    return int(enfants[0]) if enfants else None
+
+
+def tient_un_nouveau_fichier(pid, prefixe, avant):
+    """Whether the process holds open a file under prefixe (the work folder
+    and "/") that was not there before the run: a temporary file without a
+    name shows as "WORK/#12345 (deleted)"."""
+    try:
+        descripteurs = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return False
+    for descripteur in descripteurs:
+        try:
+            cible = os.readlink("/proc/%d/fd/%s" % (pid, descripteur))
+        except OSError:
+            continue  # closed meanwhile
+        if cible.startswith(prefixe) and cible[len(prefixe):] not in avant:
+            return True
+    return False
+
+
+def envoyer_signal(processus, work, avant, numero, sous_strace):
+    """Sends the signal to the program once a new file stands in the work
+    folder, or once the program holds one open."""
+    prefixe = os.path.realpath(work) + "/"
     while processus.poll() is None:
-        if any(nom not in avant and nom != "fixtures" for nom in os.listdir(work)):
-            processus.send_signal(numero)
+        pid = programme(processus, sous_strace)
+        if pid is not None and (any(nom not in avant and nom != "fixtures" for nom in os.listdir(work))
+                                or tient_un_nouveau_fichier(pid, prefixe, avant)):
+            if not sous_strace:
+                processus.send_signal(numero)
+                return
+            try:
+                os.kill(pid, numero)
+            except ProcessLookupError:
+                pass
             return
         time.sleep(0.0005)
 
@@ -296,7 +458,7 @@ def lire_octets(case, nom):
         return f.read()
 
 
-def lancer(case, executable, options, base, work, avant):
+def lancer(case, executable, options, variables, base, work, avant):
     """Runs the case: its status, standard output and standard error, or
     None when it had to be killed."""
     args = read_args(os.path.join(case, "args"))
@@ -310,14 +472,14 @@ def lancer(case, executable, options, base, work, avant):
         sortie.write(avant_sortie if ajout and avant_sortie else b"")
     erreurs = open("/dev/full", "wb") if lire_option(case, "stderr_to_full") is not None else subprocess.PIPE
     commande = ["quorvane"] + args
-    if lire_option(case, "trace") is not None:
-        commande = ["strace", "-f", "-qq", "-o", os.path.join(base, "trace"), "-e", "trace=%file,%desc",
-                    "--", executable] + args
+    strace = strace_du_run(case, base)
+    if strace is not None:
+        # The run's variables reach the program alone, not strace.
+        commande = strace + ["-E%s=%s" % variable for variable in variables.items()] \
+            + ["--", executable] + args
         executable = shutil.which("strace")
-        # LeakSanitizer cannot work under a tracer: a sanitizer build leaves
-        # leaks to the untraced cases.
-        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-        options = dict(options, env=dict(os.environ, ASAN_OPTIONS=asan))
+    else:
+        options = dict(options, env=dict(os.environ, **variables))
     vers_null = lire_option(case, "stdout_to_null") is not None
     # Unbuffered: what is written before and after goes through the open file
     # that the run shares, at its offset, as a shell's echo does.
@@ -332,7 +494,7 @@ def lancer(case, executable, options, base, work, avant):
             erreurs.close()
         nom_signal = lire_option(case, "signal")
         if nom_signal is not None:
-            envoyer_signal(processus, work, avant, getattr(signal, "SIG" + nom_signal))
+            envoyer_signal(processus, work, avant, getattr(signal, "SIG" + nom_signal), strace is not None)
         limite_temps = lire_option(case, "time_limit")
         try:
             stdout, stderr = processus.communicate(
@@ -425,7 +587,7 @@ def defaire(case, base):
         subprocess.run(["chattr", "-R", "-f", "-a", "-i", base], capture_output=True)
 
 
-def executer(case, base, binary, regen):
+def executer(case, base, binary, shim, regen):
     """Runs the case in the folder base; its status."""
     expected = os.path.join(case, "expected")
     work = os.path.join(base, "work")
@@ -439,11 +601,11 @@ def executer(case, base, binary, regen):
         else:
             shutil.copy2(src, dst)
     os.symlink(FIXTURES, os.path.join(work, "fixtures"))
-    lancement = preparer(case, base, work, binary)
+    lancement = preparer(case, base, work, binary, shim)
     if isinstance(lancement, str):
         print("skipped %s: %s" % (os.path.basename(case), lancement))
         return SKIPPED
-    executable, options, environnement = lancement
+    executable, options, environnement, variables = lancement
     if os.path.exists(os.path.join(case, "setup")):
         preparation = subprocess.run(["bash", os.path.join(case, "setup")], cwd=work, env=environnement,
                                      capture_output=True, text=True)
@@ -456,7 +618,7 @@ def executer(case, base, binary, regen):
             return 1
     avant = etat_dossier(work)
 
-    actual = lancer(case, executable, options, base, work, avant)
+    actual = lancer(case, executable, options, variables, base, work, avant)
     if actual is None:
         return 1
     outputs, failures = comparer_etats(avant, etat_dossier(work), work)
@@ -479,12 +641,15 @@ def executer(case, base, binary, regen):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
+    parser.add_argument("--shim", help="the library that stands in for the kernel's protection of links "
+                                       "in sticky folders where it is off (see protected_symlinks)")
     parser.add_argument("--regen", action="store_true")
     parser.add_argument("case")
     opts = parser.parse_args()
     regen = opts.regen or os.environ.get("QUORVANE_REGEN") == "1"
     case = os.path.abspath(opts.case)
     binary = os.path.abspath(opts.bin)
+    shim = os.path.abspath(opts.shim) if opts.shim else None
     absents = programmes_absents(case)
     if absents:
         print("skipped %s: it needs %s, not installed here" % (os.path.basename(case), ", ".join(absents)))
@@ -498,7 +663,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="quorvane-e2e-") as base:
         try:
-            return executer(case, base, binary, regen)
+            return executer(case, base, binary, shim, regen)
         finally:
             defaire(case, base)
 
