@@ -121,16 +121,6 @@ int open(const char* chemin, int drapeaux, ...)
     return suitOuverture(drapeaux) && refuse(AT_FDCWD, chemin) ? refuser() : reelle(chemin, drapeaux, mode);
 }
 
-int open64(const char* chemin, int drapeaux, ...)
-{
-    va_list suite;
-    va_start(suite, drapeaux);
-    const mode_t mode = modeVariadique(drapeaux, suite);
-    va_end(suite);
-    QUORVANE_SUIVANTE(open64);
-    return suitOuverture(drapeaux) && refuse(AT_FDCWD, chemin) ? refuser() : reelle(chemin, drapeaux, mode);
-}
-
 int openat(int dossier, const char* chemin, int drapeaux, ...)
 {
     va_list suite;
@@ -141,31 +131,13 @@ int openat(int dossier, const char* chemin, int drapeaux, ...)
     return suitOuverture(drapeaux) && refuse(dossier, chemin) ? refuser() : reelle(dossier, chemin, drapeaux, mode);
 }
 
-int openat64(int dossier, const char* chemin, int drapeaux, ...)
-{
-    va_list suite;
-    va_start(suite, drapeaux);
-    const mode_t mode = modeVariadique(drapeaux, suite);
-    va_end(suite);
-    QUORVANE_SUIVANTE(openat64);
-    return suitOuverture(drapeaux) && refuse(dossier, chemin) ? refuser() : reelle(dossier, chemin, drapeaux, mode);
-}
-
 // The forms that the fortified headers call when open has no mode.
 int __open_2(const char* chemin, int drapeaux);
-int __open64_2(const char* chemin, int drapeaux);
 int __openat_2(int dossier, const char* chemin, int drapeaux);
-int __openat64_2(int dossier, const char* chemin, int drapeaux);
 
 int __open_2(const char* chemin, int drapeaux)
 {
     QUORVANE_SUIVANTE(__open_2);
-    return suitOuverture(drapeaux) && refuse(AT_FDCWD, chemin) ? refuser() : reelle(chemin, drapeaux);
-}
-
-int __open64_2(const char* chemin, int drapeaux)
-{
-    QUORVANE_SUIVANTE(__open64_2);
     return suitOuverture(drapeaux) && refuse(AT_FDCWD, chemin) ? refuser() : reelle(chemin, drapeaux);
 }
 
@@ -175,11 +147,11 @@ int __openat_2(int dossier, const char* chemin, int drapeaux)
     return suitOuverture(drapeaux) && refuse(dossier, chemin) ? refuser() : reelle(dossier, chemin, drapeaux);
 }
 
-int __openat64_2(int dossier, const char* chemin, int drapeaux)
-{
-    QUORVANE_SUIVANTE(__openat64_2);
-    return suitOuverture(drapeaux) && refuse(dossier, chemin) ? refuser() : reelle(dossier, chemin, drapeaux);
-}
+// The 64-bit names are the same functions on this 64-bit system.
+int open64(const char* chemin, int drapeaux, ...) __attribute__((alias("open")));
+int openat64(int dossier, const char* chemin, int drapeaux, ...) __attribute__((alias("openat")));
+int __open64_2(const char* chemin, int drapeaux) __attribute__((alias("__open_2")));
+int __openat64_2(int dossier, const char* chemin, int drapeaux) __attribute__((alias("__openat_2")));
 
 int stat(const char* chemin, struct stat* etat) noexcept
 {
