@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <utility>
 
 class Descripteur {
@@ -56,3 +58,19 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Writes the taille bytes of donnees on fd whole, resuming after a signal
+// or a short write; false when a write fails. Safe in a signal handler.
+inline bool ecrireTout(int fd, const char* donnees, std::size_t taille)
+{
+    while (taille > 0) {
+        const ssize_t n = write(fd, donnees, taille);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        donnees += n;
+        taille -= static_cast<std::size_t>(n);
+    }
+    return true;
+}

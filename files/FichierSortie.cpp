@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -185,6 +184,22 @@ bool FichierSortie::remplacer(CibleSortie& cible)
     return ouvert_;
 }
 
+template <typename Creer>
+bool FichierSortie::donnerUnNom(Creer creer)
+{
+    for (int essai = 0; essai < 64; ++essai) {
+        const string nom = nomTemporaire();
+        const SignauxRetenus retenus;
+        if (creer(nom)) {
+            inscrire(nom);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 bool FichierSortie::creerTemporaire()
 {
     // Made as > makes a new file: mode 0666, which the umask or the
@@ -198,19 +213,11 @@ bool FichierSortie::creerTemporaire()
     descripteur_.fermer();
     // Elsewhere with a name, O_EXCL, so that it is a new file of this run's
     // own, never one that a link leads to.
-    for (int essai = 0; essai < 64; ++essai) {
-        const string nom = nomTemporaire();
-        const SignauxRetenus retenus;
-        const int fd = openat(dossier_.get(), nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            descripteur_.prendre(fd);
-            inscrire(nom);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    return donnerUnNom([&](const string& nom) {
+        descripteur_.prendre(
+            openat(dossier_.get(), nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        return descripteur_.get() >= 0;
+    });
 }
 
 bool FichierSortie::nommerTemporaire()
@@ -220,17 +227,9 @@ bool FichierSortie::nommerTemporaire()
         errno = ENOENT;
         return false;
     }
-    for (int essai = 0; essai < 64; ++essai) {
-        const string nom = nomTemporaire();
-        const SignauxRetenus retenus;
-        if (linkat(AT_FDCWD, source.c_str(), dossier_.get(), nom.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            inscrire(nom);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    return donnerUnNom([&](const string& nom) {
+        return linkat(AT_FDCWD, source.c_str(), dossier_.get(), nom.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
 }
 
 void FichierSortie::inscrire(const string& nom)
@@ -295,12 +294,8 @@ bool FichierSortie::recopierEnPlace()
             return false;
         if (n == 0)
             return sortie.fermer();
-        for (ssize_t ecrit = 0; ecrit < n;) {
-            const ssize_t e = write(sortie.get(), bloc.data() + ecrit, static_cast<size_t>(n - ecrit));
-            if (e < 0 && errno != EINTR)
-                return false;
-            ecrit += std::max<ssize_t>(e, 0);
-        }
+        if (!ecrireTout(sortie.get(), bloc.data(), static_cast<size_t>(n)))
+            return false;
         lu += n;
     }
 }

@@ -63,6 +63,11 @@ private:
     // Gives the temporary file made without a name the name that is then
     // renamed; false, errno set, when it cannot have one.
     bool nommerTemporaire();
+    // Tries names of the temporary file's form until creer(nom) makes the
+    // file under one, then registers it, signals held in between; false,
+    // errno set, when creer fails otherwise than on a name already taken.
+    template <typename Creer>
+    bool donnerUnNom(Creer creer);
     // Registers the temporary file's name, for a signal to remove it.
     void inscrire(const std::string& nom);
     void ouvrirEnPlace();

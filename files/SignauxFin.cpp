@@ -1,5 +1,7 @@
 #include "files/SignauxFin.h"
 
+#include "files/Descripteur.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,16 +82,8 @@ void installerGestionnaires()
 
 void retirerTemporaire(const TemporaireEnCours& t)
 {
-    if (unlinkat(t.dossier, t.nom.c_str(), 0) == 0 || errno == ENOENT)
-        return;
-    for (size_t ecrit = 0; ecrit < t.echec.size();) {
-        const ssize_t n = write(STDERR_FILENO, t.echec.data() + ecrit, t.echec.size() - ecrit);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        ecrit += static_cast<size_t>(n);
-    }
+    if (unlinkat(t.dossier, t.nom.c_str(), 0) != 0 && errno != ENOENT)
+        ecrireTout(STDERR_FILENO, t.echec.data(), t.echec.size());
 }
 
 SignauxRetenus::SignauxRetenus()
